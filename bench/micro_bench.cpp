@@ -10,10 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "numtext/byte_source.h"
 #include "numtext/decimal_format.h"
 #include "numtext/number_scan.h"
 #include "rebin/band_grid.h"
+#include "rebin/byte_source.h"
+#include "support/memory_file.h"
 
 namespace corvalen {
 namespace {
@@ -35,7 +36,11 @@ void scanAndConvert(benchmark::State& state) {
     const std::string text = spectrumText(20000);
     ScannedNumber number;
     for (auto _ : state) {
-        ByteSource in = ByteSource::fromMemory(text.data(), text.size());
+        state.PauseTiming();
+        testing::MemoryFile file(text);
+        char storage[1 << 16];
+        ByteSource in(file, storage, sizeof storage);
+        state.ResumeTiming();
         double total = 0.0;
         for (;;) {
             scanNumber(in, number);

@@ -6,9 +6,10 @@
 #pragma once
 
 #include <charconv>
+#include <cstdint>
 #include <string_view>
 
-#include "numtext/byte_sink.h"
+#include "rebin/byte_sink.h"
 
 namespace corvalen {
 
@@ -22,7 +23,7 @@ inline void sayWithName(ByteSink& console, std::string_view before, std::string_
     console.write(after);
 }
 
-inline void sayNumber(ByteSink& console, long value) {
+inline void sayNumber(ByteSink& console, std::int64_t value) {
     char digits[24];
     const auto result = std::to_chars(digits, digits + sizeof digits, value);
     console.write({digits, static_cast<std::size_t>(result.ptr - digits)});

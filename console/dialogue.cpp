@@ -1,49 +1,29 @@
 // Asks the five questions and opens the input and output files.
 #include "console/dialogue.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "console/console_text.h"
 #include "numtext/number_scan.h"
 
 namespace corvalen {
 namespace {
 
-// A folder opens for reading on this system but cannot be read as a spectrum,
-// so it fails like a missing file.
-int openInput(const std::string& name) {
-    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return -1;
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
-        ::close(fd);
-        return -1;
+class SystemFiles final : public FileSystem {
+public:
+    platform::File openForReading(const std::string& name) override { return platform::openForReading(name); }
+    bool isSameFile(const platform::File& open, const std::string& name) override {
+        return platform::isSameFile(open, name);
     }
-    return fd;
-}
-
-// Checked before the output is opened, since opening truncates: any name of
-// the same file (relative path, symbolic or hard link) is the same device and
-// inode.
-bool namesOpenFile(const std::string& name, int fd) {
-    struct stat named {}, open {};
-    if (::stat(name.c_str(), &named) != 0 || ::fstat(fd, &open) != 0) return false;
-    return named.st_dev == open.st_dev && named.st_ino == open.st_ino;
-}
-
-int openOutput(const std::string& name) {
-    return ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-}
-
-void closeFile(int fd) { ::close(fd); }
+    platform::File openForWriting(const std::string& name) override { return platform::openForWriting(name); }
+};
 
 }  // namespace
 
-const FileAccess kSystemFiles{openInput, namesOpenFile, openOutput, closeFile};
+FileSystem& systemFiles() {
+    static SystemFiles files;
+    return files;
+}
 
-DialogueResult askSettings(ByteSource& answers, ByteSink& console, const FileAccess& files) {
+DialogueResult askSettings(ByteSource& answers, ByteSink& console, FileSystem& files) {
     DialogueResult result{false, {}};
     RunSettings& settings = result.settings;
 
@@ -56,8 +36,8 @@ DialogueResult askSettings(ByteSource& answers, ByteSink& console, const FileAcc
     say(console, "\n Please enter the input filename. \n");
     console.flush();
     scanWord(answers, settings.inputName);
-    settings.inputFd = files.openInput(settings.inputName);
-    if (settings.inputFd < 0) {
+    settings.input = files.openForReading(settings.inputName);
+    if (!settings.input.isOpen()) {
         sayWithName(console, " Failed to open file: ", settings.inputName, " \n");
         console.flush();
         return result;
@@ -87,17 +67,18 @@ DialogueResult askSettings(ByteSource& answers, ByteSink& console, const FileAcc
     scanWord(answers, settings.outputName);
     sayWithName(console, "\n\n ", settings.outputName, " \n\n");
 
-    if (files.isSameFile(settings.outputName, settings.inputFd)) {
+    // Checked before the output is opened, since opening truncates.
+    if (files.isSameFile(settings.input, settings.outputName)) {
         sayWithName(console, " Output file is the input file: ", settings.outputName, " \n");
         console.flush();
-        files.closeFile(settings.inputFd);
+        settings.input.close();
         return result;
     }
-    settings.outputFd = files.openOutput(settings.outputName);
-    if (settings.outputFd < 0) {
+    settings.output = files.openForWriting(settings.outputName);
+    if (!settings.output.isOpen()) {
         sayWithName(console, " Failed to open file: ", settings.outputName, " \n");
         console.flush();
-        files.closeFile(settings.inputFd);
+        settings.input.close();
         return result;
     }
     sayWithName(console, " File: ", settings.outputName, " opened. \n");

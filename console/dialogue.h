@@ -10,30 +10,33 @@
 
 #include <string>
 
+#include "console/platform.h"
 #include "console/settings.h"
-#include "numtext/byte_sink.h"
-#include "numtext/byte_source.h"
+#include "rebin/byte_sink.h"
+#include "rebin/byte_source.h"
 
 namespace corvalen {
 
+// What the dialogue asks of the file system, so that a test can answer the
+// questions with any names without a real file being created or emptied.
+class FileSystem {
+public:
+    virtual platform::File openForReading(const std::string& name) = 0;
+    virtual bool isSameFile(const platform::File& open, const std::string& name) = 0;
+    virtual platform::File openForWriting(const std::string& name) = 0;
+
+protected:
+    ~FileSystem() = default;
+};
+
+// The real one.
+FileSystem& systemFiles();
+
 struct DialogueResult {
-    bool filesOpen;  // false: the message is printed and the run ends with status 1
+    bool filesOpen;  // false: the message is printed, no file is left open, and the run ends with status 1
     RunSettings settings;
 };
 
-// Every file operation of the dialogue, so that a test can answer the
-// questions with any names without any real file being created or emptied.
-struct FileAccess {
-    int (*openInput)(const std::string& name);            // open for reading, or -1
-    bool (*isSameFile)(const std::string& name, int fd);  // the name names the open file
-    int (*openOutput)(const std::string& name);           // created or truncated, or -1
-    void (*closeFile)(int fd);
-};
-
-// The real file system.
-extern const FileAccess kSystemFiles;
-
-DialogueResult askSettings(ByteSource& answers, ByteSink& console,
-                           const FileAccess& files = kSystemFiles);
+DialogueResult askSettings(ByteSource& answers, ByteSink& console, FileSystem& files = systemFiles());
 
 }  // namespace corvalen

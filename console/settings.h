@@ -1,18 +1,17 @@
 // The answers of the dialogue and the two open files: what the run needs from the user.
 //
 // The dialogue fills one RunSettings; every later stage only reads it. The
-// start values are what a question keeps when its answer cannot be read.
+// start values are what a question keeps when its answer cannot be read. The
+// settings own the two files, so whoever holds them decides when they close.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
-namespace corvalen {
+#include "console/platform.h"
+#include "rebin/spectrum_reader.h"
 
-enum class AmplitudeFormat : std::int32_t {
-    Peak = 1,
-    Rms = 2,
-};
+namespace corvalen {
 
 struct RunSettings {
     std::string inputName;
@@ -20,8 +19,8 @@ struct RunSettings {
     std::int32_t headerLines = 0;
     AmplitudeFormat amplitudeFormat = AmplitudeFormat::Rms;
     double resolution = 0.0;
-    int inputFd = -1;   // open for reading
-    int outputFd = -1;  // open for writing, created or truncated
+    platform::File input;   // open for reading
+    platform::File output;  // open for writing, created or truncated
 };
 
 }  // namespace corvalen

@@ -8,12 +8,16 @@
 //
 // The band of a frequency is, by definition, the first band b in 1..L with
 // lowerEdge[b] <= f < upperEdge[b]. Testing every band costs points times
-// bands; findBand gives the same answer in O(1) for an ordinary grid (an
-// index estimated from f / df, corrected against the stored edges) and in
-// O(log L) at worst (a binary search over the stored lower edges). That is
-// only valid while the lower edges never fall, which buildBandGrid checks
-// once; a grid in which no band can hold anything (df <= 0, df infinite) is
-// recognised then too.
+// bands; findBand gives the same answer from an index estimated from f / df
+// and corrected against the stored edges, with a binary search over the
+// lower edges where the estimate misses. That rests on one fact: for a
+// finite df > 0, correctly rounded arithmetic is monotone, so the lower edges
+// never fall and the last upper edge is not below the last lower edge; with
+// upperEdge[b] == lowerEdge[b + 1] the bands are then disjoint and in order.
+// Every other df (zero of either sign, negative, infinite, NaN) gives bands
+// whose upper edge is at or below their lower edge, or edges that compare
+// false with everything: no band holds any frequency. buildBandGrid records
+// which of the two kinds the grid is.
 #pragma once
 
 #include "rebin/tables.h"

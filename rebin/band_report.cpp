@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "numtext/decimal_format.h"
 #include "rebin/band_grid.h"
 
 namespace corvalen {
@@ -35,7 +34,7 @@ void writeBandReport(const InputSpectrum& spectrum, BandTable& bands, ByteSink& 
     // With no point read there is no last point, and every sum is zero.
     if (spectrum.count == 0) return;
     const double lastFrequency = spectrum.frequency[spectrum.count - 1];
-    char record[kMaxRecordLength];
+    char record[kMaxBandRecordLength];
     for (long b = 1; b <= bands.lastBand; ++b) {
         bands.sum[b] = std::sqrt(bands.sum[b]);
         if (bands.lowerEdge[b] > lastFrequency) break;

@@ -10,7 +10,8 @@
 
 #include <cstddef>
 
-#include "numtext/byte_sink.h"
+#include "numtext/decimal_format.h"
+#include "rebin/byte_sink.h"
 #include "rebin/tables.h"
 
 namespace corvalen {
@@ -20,8 +21,11 @@ constexpr double kAmplitudeFloor = 1e-20;
 
 void sumBandEnergy(const InputSpectrum& spectrum, BandTable& bands);
 
-// One record's text; `out` must hold kMaxRecordLength bytes. Returns its length.
-constexpr std::size_t kMaxRecordLength = 720;
+// The longest record: its two separators and the longest text of each number.
+constexpr std::size_t kMaxBandRecordLength =
+    sizeof "\n \t " - 1 + kMaxFormattedLength + sizeof " \t " - 1 + kMaxFormattedLength;
+
+// One record's text; `out` must hold kMaxBandRecordLength bytes. Returns its length.
 std::size_t formatBandRecord(double centre, double amplitude, char* out);
 
 void writeBandReport(const InputSpectrum& spectrum, BandTable& bands, ByteSink& outputFile,

@@ -1,7 +1,9 @@
-// Header skipping and pair reading for the input spectrum.
+// Header skipping, pair reading and the reading warnings for the input spectrum.
 #include "rebin/spectrum_reader.h"
 
+#include <charconv>
 #include <cmath>
+#include <string_view>
 
 #include "numtext/number_scan.h"
 
@@ -15,15 +17,15 @@ void skipHeaderLines(ByteSource& in, std::int32_t count) {
 
 namespace {
 
-// Where a number could start: the end of the data, or a number to scan.
-enum class Slot { Number, EndOfFile, EndMark };
+// What stands where the next number is due, after white space.
+enum class Ahead { FileEnd, EndMark, Token };
 
-Slot nextSlot(ByteSource& in) {
+Ahead lookAhead(ByteSource& in) {
     skipSpace(in);
     const int c = in.peek();
-    if (c < 0) return Slot::EndOfFile;
-    if (c == kEndOfFileMark) return Slot::EndMark;
-    return Slot::Number;
+    if (c < 0) return Ahead::FileEnd;
+    if (c == kEndOfFileMark) return Ahead::EndMark;
+    return Ahead::Token;
 }
 
 }  // namespace
@@ -35,17 +37,17 @@ ReadOutcome readSpectrum(ByteSource& in, AmplitudeFormat format, InputSpectrum& 
     long n = 0;
     for (;;) {
         if (n == kMaxPoints) {
-            if (nextSlot(in) == Slot::Number) outcome.end = ReadEnd::TooManyPoints;
+            if (lookAhead(in) == Ahead::Token) outcome.end = ReadEnd::TooManyPoints;
             break;
         }
 
-        const Slot frequencySlot = nextSlot(in);
-        if (frequencySlot == Slot::EndOfFile) break;
-        if (frequencySlot == Slot::EndMark) {
+        const Ahead frequencyAhead = lookAhead(in);
+        if (frequencyAhead == Ahead::FileEnd) break;
+        if (frequencyAhead == Ahead::EndMark) {
             outcome.end = ReadEnd::EndMark;
             break;
         }
-        const long frequencyLine = in.line();
+        const std::int64_t frequencyLine = in.line();
         scanNumber(in, number);
         if (number.reason != ScanReason::Ok) {
             outcome.end = ReadEnd::NotANumber;
@@ -57,10 +59,10 @@ ReadOutcome readSpectrum(ByteSource& in, AmplitudeFormat format, InputSpectrum& 
         // A lone frequency at the end of the data still counts, with amplitude 0.
         double amplitude = 0.0;
         bool lastPoint = true;
-        switch (nextSlot(in)) {
-            case Slot::EndOfFile: break;
-            case Slot::EndMark: outcome.end = ReadEnd::EndMark; break;
-            case Slot::Number:
+        switch (lookAhead(in)) {
+            case Ahead::FileEnd: break;
+            case Ahead::EndMark: outcome.end = ReadEnd::EndMark; break;
+            case Ahead::Token:
                 scanNumber(in, number);
                 if (number.reason == ScanReason::Ok) {
                     amplitude = toDouble(number);
@@ -82,6 +84,36 @@ ReadOutcome readSpectrum(ByteSource& in, AmplitudeFormat format, InputSpectrum& 
     }
     spectrum.count = n;
     return outcome;
+}
+
+namespace {
+
+void writeLineNumber(ByteSink& console, std::int64_t line) {
+    char digits[24];
+    const auto written = std::to_chars(digits, digits + sizeof digits, line);
+    console.write({digits, static_cast<std::size_t>(written.ptr - digits)});
+}
+
+}  // namespace
+
+void writeReadingWarnings(const ReadOutcome& outcome, ByteSink& console) {
+    if (outcome.fallingLine != 0) {
+        console.write("\n Warning: frequencies fall at line ");
+        writeLineNumber(console, outcome.fallingLine);
+        console.write("; some bands may be left out. ");
+    }
+    switch (outcome.end) {
+        case ReadEnd::NotANumber:
+            console.write("\n Warning: line ");
+            writeLineNumber(console, outcome.textLine);
+            console.write(" holds text that is not a number; the rest of the file is not read. ");
+            break;
+        case ReadEnd::TooManyPoints:
+            console.write("\n Warning: more than 199999 points; the rest of the file is not read. ");
+            break;
+        case ReadEnd::EndOfFile:
+        case ReadEnd::EndMark: break;
+    }
 }
 
 }  // namespace corvalen

@@ -40,8 +40,9 @@ struct BandTable {
     Column upperEdge{};
     Column sum{};
     long lastBand = 0;
-    // How a frequency's band is found; decided once when the grid is built.
-    enum class Search { None, Sorted, Literal } search = Search::None;
+    // False when the resolution is zero, negative or not a finite number:
+    // then no band has room for any frequency.
+    bool bandsHaveWidth = false;
 };
 
 }  // namespace corvalen

@@ -5,12 +5,12 @@
 // before the wait so that a test can tell the program has started.
 #include <cstdio>
 
-#include "console/key_wait.h"
+#include "console/platform.h"
 
 int main() {
     std::printf("ready\n");
     std::fflush(stdout);
-    const int key = corvalen::waitForKey();
+    const int key = corvalen::platform::waitForKey();
     std::printf("key %d\n", key);
     std::fflush(stdout);
     return 0;

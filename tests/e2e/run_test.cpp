@@ -81,51 +81,48 @@ TEST(Run, FilesThatCannotBeOpened) {
 // How answers are taken: the longest fitting beginning of what is left, with
 // the rest left for the next question.
 TEST(Run, AnswersAreTakenTheWayTheConversionsTakeThem) {
+    const std::string bandsOfRms = "\n \t     100.00 \t  2.0000e+000\n \t     200.00 \t  1.0000e+000";
     struct Case {
         const char* name;
         const char* answers;
         const char* outputName;
+        long points;
         long lastBand;
-        const char* records;
+        std::string records;
     } cases[] = {
         // 12.5 as the header count: count 12, the format fails on ".5" and
-        // becomes RMS, the resolution takes 0.5.
-        {"decimal header count", "in.txt\n12.5\n1\nout.txt\n", "1", 24001, ""},
+        // becomes RMS, the resolution takes 0.5; both lines are header lines.
+        {"decimal header count", "in.txt\n12.5\n1\nout.txt\n", "1",       0, 24001,  ""},
         // A word as the header count: count 0, format RMS, resolution 0, and
         // the word becomes the output name.
-        {"word as header count", "in.txt\nout.txt\n", "out.txt", 199999, ""},
-        {"answers on one line", "in.txt 0 1 100 out.txt", "out.txt", 121,
+        {"word as header count", "in.txt\nout.txt\n",              "out.txt", 2, 199999, ""},
+        {"answers on one line",  "in.txt 0 1 100 out.txt",          "out.txt", 2, 121,
          "\n \t     100.00 \t  1.4142e+000\n \t     200.00 \t  7.0711e-001"},
-        {"empty lines first", "\n\n in.txt\n\n\n0\n\n2\n100\n\nout.txt\n", "out.txt", 121,
-         "\n \t     100.00 \t  2.0000e+000\n \t     200.00 \t  1.0000e+000"},
-        {"format 3 is rms", "in.txt 0 3 100 out.txt", "out.txt", 121,
-         "\n \t     100.00 \t  2.0000e+000\n \t     200.00 \t  1.0000e+000"},
-        {"format -1 is rms", "in.txt 0 -1 100 out.txt", "out.txt", 121,
-         "\n \t     100.00 \t  2.0000e+000\n \t     200.00 \t  1.0000e+000"},
-        {"header count wraps", "in.txt 4294967296 2 1e2 out.txt", "out.txt", 121,
-         "\n \t     100.00 \t  2.0000e+000\n \t     200.00 \t  1.0000e+000"},
-        {"huge resolution", "in.txt 0 2 1e999 out.txt", "out.txt", 1, ""},
-        {"input ends early", "in.txt 0 2", "", 0, nullptr},
+        {"empty lines first",    "\n\n in.txt\n\n\n0\n\n2\n100\n\nout.txt\n", "out.txt", 2, 121, bandsOfRms},
+        {"format 3 is rms",      "in.txt 0 3 100 out.txt",          "out.txt", 2, 121, bandsOfRms},
+        {"format -1 is rms",     "in.txt 0 -1 100 out.txt",         "out.txt", 2, 121, bandsOfRms},
+        {"header count wraps",   "in.txt 4294967296 2 1e2 out.txt", "out.txt", 2, 121, bandsOfRms},
+        {"huge resolution",      "in.txt 0 2 1e999 out.txt",        "out.txt", 2, 1,   ""},
     };
     for (const Case& c : cases) {
         TempDir dir;
         dir.write("in.txt", "100 2\n200 1\n");
         const ProgramRun run = runProgram(dir.path(), c.answers);
-        if (c.records == nullptr) {
-            // The output name keeps its empty start value, which cannot be opened.
-            EXPECT_NE(run.console.find("\n\n Enter output filename\n\n\n  \n\n Failed to open file:  \n"),
-                      std::string::npos)
-                << c.name;
-            EXPECT_EQ(run.exitStatus, 1) << c.name;
-            continue;
-        }
-        const long points = std::string(c.name) == "decimal header count" ? 0 : 2;
-        EXPECT_EQ(run.console, openedDialogue("in.txt", c.outputName) + progressMarkers(points, c.lastBand) +
+        EXPECT_EQ(run.console, openedDialogue("in.txt", c.outputName) + progressMarkers(c.points, c.lastBand) +
                                    c.records + kClosing)
             << c.name;
         EXPECT_EQ(dir.read(c.outputName), c.records) << c.name;
         EXPECT_EQ(run.exitStatus, 0) << c.name;
     }
+}
+
+// Answers that end before the output name leave it empty, which names no file.
+TEST(Run, AnswersThatEndEarlyLeaveTheOutputNameEmpty) {
+    TempDir dir;
+    dir.write("in.txt", "100 2\n200 1\n");
+    const ProgramRun run = runProgram(dir.path(), "in.txt 0 2");
+    EXPECT_EQ(run.console, dialogueBeforeOutputOpen("in.txt", "") + " Failed to open file:  \n");
+    EXPECT_EQ(run.exitStatus, 1);
 }
 
 // The heaviest input the program accepts, generated: every band of the

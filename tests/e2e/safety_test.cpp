@@ -1,4 +1,4 @@
-// Runs the real program on inputs that could destroy or silently lose data: the same file twice, unwritable output, text, marks, too many points, falling frequencies.
+// Runs the real program on inputs that could destroy or silently lose data: the same file twice, unwritable output, text the reader stops at.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +11,7 @@ namespace corvalen::testing {
 namespace {
 
 const std::string kInputBytes = "header\n100 1\n200 2\n";
+const std::string kClosing = closingText();
 
 TEST(Safety, AnOutputNameThatNamesTheInputIsRefused) {
     struct Case {
@@ -49,53 +50,22 @@ TEST(Safety, ALostOutputIsReportedNotCalledComplete) {
     EXPECT_EQ(run.exitStatus, 1);
 }
 
-std::string readingPart(const std::string& console) {
-    const std::size_t from = console.find("\n Reference 1 ");
-    const std::size_t to = console.find("\n Reference 2 ");
-    return console.substr(from, to - from);
-}
-
-std::string pairs(long count) {
-    std::string text;
-    for (long i = 1; i <= count; ++i) text += std::to_string(i) + " 1\n";
-    return text;
-}
-
-TEST(Safety, DataThatCannotBeReadIsNeverDroppedInSilence) {
-    const std::string notANumber = " holds text that is not a number; the rest of the file is not read. ";
-    struct Case {
-        const char* name;
-        std::string input;
-        std::string warnings;
-        long points;
-    } cases[] = {
-        {"footer", "h\n100 1\n200 2\nEND\n", "\n Warning: line 4" + notANumber, 2},
-        {"column labels", "h\nHz EU\n100 1\n", "\n Warning: line 2" + notANumber, 0},
-        {"commas", "h\n100,1\n200,2\n", "\n Warning: line 2" + notANumber, 1},
-        {"lone frequency before text", "h\n100 1\n200\n# end\n", "\n Warning: line 4" + notANumber, 2},
-        {"inf and nan words", "h\n100 inf\n", "\n Warning: line 2" + notANumber, 1},
-        {"nul byte", std::string("h\n100 1\n\0\n", 10), "\n Warning: line 3" + notANumber, 1},
-        {"mark after crlf lines", "h\r\n100 1\r\n200 2\r\n\x1a garbage", "", 2},
-        {"lone frequency before mark", "h\n100 1\n200\x1a", "", 2},
-        {"exactly the cap and blank lines", "h\n" + pairs(199999) + "\n\n\n", "", 199999},
-        {"over the cap", "h\n" + pairs(200000),
-         "\n Warning: more than 199999 points; the rest of the file is not read. ", 199999},
-        {"falling frequencies", "h\n100 1\n300 1\n200 1\n50 1\n",
-         "\n Warning: frequencies fall at line 4; some bands may be left out. ", 4},
-        {"falling then text", "h\n300 1\n200 1\nx",
-         "\n Warning: frequencies fall at line 3; some bands may be left out. "
-         "\n Warning: line 4" + notANumber, 2},
-    };
-    for (const Case& c : cases) {
-        TempDir dir;
-        dir.write("in.txt", c.input);
-        const ProgramRun run = runProgram(dir.path(), "in.txt 1 2 100 out.txt\n");
-        EXPECT_EQ(readingPart(run.console), "\n Reference 1 " + c.warnings) << c.name;
-        EXPECT_NE(run.console.find(" j=" + std::to_string(c.points) + "  imax=121\n"),
-                  std::string::npos)
-            << c.name;
-        EXPECT_EQ(run.exitStatus, 0) << c.name;
-    }
+// What the reader tells about a file is tested from memory; here only that
+// the warnings stand between markers 1 and 2 and the run still completes.
+TEST(Safety, ReadingWarningsStandBetweenTheMarkersAndTheRunCompletes) {
+    TempDir dir;
+    dir.write("in.txt", "h\n300 1\n200 1\nEND\n");
+    const ProgramRun run = runProgram(dir.path(), "in.txt 1 2 100 out.txt\n");
+    // The last point, at 200 Hz, ends the report: the band at 300 Hz is left out, as the warning says.
+    const std::string records = "\n \t     200.00 \t  1.0000e+000";
+    const std::string markers = progressMarkers(2, 121);
+    const std::string warnings =
+        "\n Warning: frequencies fall at line 3; some bands may be left out. "
+        "\n Warning: line 4 holds text that is not a number; the rest of the file is not read. ";
+    EXPECT_EQ(run.console, openedDialogue("in.txt", "out.txt") + "\n Reference 0 \n Reference 1 " + warnings +
+                               markers.substr(markers.find("\n Reference 2 ")) + records + kClosing);
+    EXPECT_EQ(dir.read("out.txt"), records);
+    EXPECT_EQ(run.exitStatus, 0);
 }
 
 }  // namespace

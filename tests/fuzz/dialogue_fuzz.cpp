@@ -5,22 +5,25 @@
 // name names the input file (4); the rest is standard input. Seeds start
 // with a digit, so that '3' means both files open.
 //
-// The fake hands out made-up descriptors and keeps count, so random names
-// never reach the real file system, and a descriptor left open on a failure
-// path, closed twice or never opened shows up at once. The expected answers
-// come from the reference scanners of tests/support, and the whole console
-// text is compared, so the order and wording of every question and message
-// are checked along with the settings and what is left unread.
+// A stand-in file system answers every name with /dev/null, so random names
+// never reach the real file system, and records what it was asked. After
+// each input the process must hold exactly the descriptors it held before:
+// an open file left behind on a failure path shows up at once. The expected
+// answers come from the reference scanners of tests/support, and the whole
+// console text is compared, so the order and wording of every question and
+// message are checked along with the settings and what is left unread.
 // Built with clang's libFuzzer: cmake -DCORVALEN_FUZZ=ON with clang++.
+#include <dirent.h>
+
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <string_view>
 
 #include "console/dialogue.h"
-#include "fuzz/memory_file.h"
+#include "fuzz/fuzz_check.h"
 #include "support/dialogue_texts.h"
+#include "support/memory_file.h"
 #include "support/reference_scan.h"
 
 namespace {
@@ -28,54 +31,40 @@ namespace {
 using namespace corvalen;
 using fuzz::fail;
 
-constexpr int kInputFd = 1000;
-constexpr int kOutputFd = 1001;
+class StandInFiles final : public FileSystem {
+public:
+    explicit StandInFiles(unsigned behaviour) : behaviour_(behaviour) {}
 
-struct FakeFiles {
-    unsigned behaviour = 0;
+    platform::File openForReading(const std::string&) override {
+        ++inputOpens;
+        return (behaviour_ & 1u) != 0 ? platform::openForReading("/dev/null") : platform::File();
+    }
+    bool isSameFile(const platform::File& open, const std::string&) override {
+        ++sameFileChecks;
+        if (!open.isOpen()) fail("same-file check on a file that is not open");
+        return (behaviour_ & 4u) != 0;
+    }
+    platform::File openForWriting(const std::string&) override {
+        ++outputOpens;
+        return (behaviour_ & 2u) != 0 ? platform::openForWriting("/dev/null") : platform::File();
+    }
+
     int inputOpens = 0;
     int outputOpens = 0;
     int sameFileChecks = 0;
-    bool inputOpen = false;
-    bool outputOpen = false;
+
+private:
+    unsigned behaviour_;
 };
-FakeFiles gFake;
 
-bool& openFlag(int fd) {
-    if (fd == kInputFd) return gFake.inputOpen;
-    if (fd == kOutputFd) return gFake.outputOpen;
-    char text[64];
-    std::snprintf(text, sizeof text, "descriptor %d", fd);
-    fail("a descriptor the fake never handed out", text);
+int openDescriptors() {
+    DIR* folder = opendir("/proc/self/fd");
+    if (folder == nullptr) fail("cannot list /proc/self/fd");
+    int count = 0;
+    while (readdir(folder) != nullptr) ++count;
+    closedir(folder);
+    return count;
 }
-
-int fakeOpenInput(const std::string&) {
-    ++gFake.inputOpens;
-    if ((gFake.behaviour & 1u) == 0) return -1;
-    gFake.inputOpen = true;
-    return kInputFd;
-}
-
-bool fakeIsSameFile(const std::string&, int fd) {
-    ++gFake.sameFileChecks;
-    if (!openFlag(fd)) fail("same-file check on a closed descriptor");
-    return (gFake.behaviour & 4u) != 0;
-}
-
-int fakeOpenOutput(const std::string&) {
-    ++gFake.outputOpens;
-    if ((gFake.behaviour & 2u) == 0) return -1;
-    gFake.outputOpen = true;
-    return kOutputFd;
-}
-
-void fakeClose(int fd) {
-    bool& open = openFlag(fd);
-    if (!open) fail("close of a descriptor that is not open");
-    open = false;
-}
-
-constexpr FileAccess kFakeFiles{fakeOpenInput, fakeIsSameFile, fakeOpenOutput, fakeClose};
 
 // What the dialogue must do with these answers and this fake.
 struct Expected {
@@ -121,8 +110,6 @@ Expected expectedDialogue(std::string_view answers, unsigned behaviour) {
     }
     e.console += " File: " + s.outputName + " opened. \n";
     e.filesOpen = true;
-    s.inputFd = kInputFd;
-    s.outputFd = kOutputFd;
     return e;
 }
 
@@ -141,36 +128,36 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size == 0) return 0;
     const unsigned behaviour = data[0] & 7u;
     const std::string_view answers(reinterpret_cast<const char*>(data + 1), size - 1);
+    const int descriptorsBefore = openDescriptors();
 
-    gFake = FakeFiles{};
-    gFake.behaviour = behaviour;
-    static fuzz::MemoryFile consoleFile;
-    consoleFile.reset();
+    StandInFiles files(behaviour);
+    testing::MemoryFile consoleFile;
     static char consoleBuffer[1 << 12];
-    ByteSink console(consoleFile.fd(), consoleBuffer, sizeof consoleBuffer);
-    ByteSource in = ByteSource::fromMemory(answers.data(), answers.size());
-
-    const DialogueResult got = askSettings(in, console, kFakeFiles);
-    console.flush();
+    ByteSink console(consoleFile, consoleBuffer, sizeof consoleBuffer);
+    testing::MemoryInput in(answers);
     const Expected want = expectedDialogue(answers, behaviour);
+    {
+        const DialogueResult got = askSettings(in.source(), console, files);
+        console.flush();
 
-    if (consoleFile.contents() != want.console) fail("console text", consoleFile.contents());
-    if (got.filesOpen != want.filesOpen) fail("files open");
-    const RunSettings& g = got.settings;
-    const RunSettings& w = want.settings;
-    if (g.inputName != w.inputName) fail("input name", g.inputName);
-    if (gFake.inputOpens != 1) fail("input opened other than once");
-    if (gFake.outputOpens != want.outputOpens) fail("output opens");
-    if (gFake.sameFileChecks != want.sameFileChecks) fail("same-file checks");
-    // Either both files are open and handed over, or none is left open.
-    if (gFake.inputOpen != want.filesOpen || gFake.outputOpen != want.filesOpen) fail("descriptor left open");
-    if (leftUnread(in) != answers.substr(want.consumed)) fail("what stays unread");
-    if ((behaviour & 1u) == 0) return 0;  // no further question was asked
-
-    if (g.headerLines != w.headerLines) fail("header line count");
-    if (g.amplitudeFormat != w.amplitudeFormat) fail("amplitude format");
-    if (std::memcmp(&g.resolution, &w.resolution, sizeof g.resolution) != 0) fail("resolution");
-    if (g.outputName != w.outputName) fail("output name", g.outputName);
-    if (want.filesOpen && (g.inputFd != kInputFd || g.outputFd != kOutputFd)) fail("descriptors handed over");
+        if (consoleFile.contents() != want.console) fail("console text", consoleFile.contents());
+        if (got.filesOpen != want.filesOpen) fail("files open");
+        const RunSettings& g = got.settings;
+        const RunSettings& w = want.settings;
+        if (g.inputName != w.inputName) fail("input name", g.inputName);
+        if (files.inputOpens != 1) fail("input opened other than once");
+        if (files.outputOpens != want.outputOpens) fail("output opens");
+        if (files.sameFileChecks != want.sameFileChecks) fail("same-file checks");
+        // Either both files are open and handed over, or none is left open.
+        if (g.input.isOpen() != want.filesOpen || g.output.isOpen() != want.filesOpen) fail("file left open");
+        if (leftUnread(in.source()) != answers.substr(want.consumed)) fail("what stays unread");
+        if ((behaviour & 1u) != 0) {
+            if (g.headerLines != w.headerLines) fail("header line count");
+            if (g.amplitudeFormat != w.amplitudeFormat) fail("amplitude format");
+            if (std::memcmp(&g.resolution, &w.resolution, sizeof g.resolution) != 0) fail("resolution");
+            if (g.outputName != w.outputName) fail("output name", g.outputName);
+        }
+    }
+    if (openDescriptors() != descriptorsBefore) fail("a descriptor outlived the settings that held it");
     return 0;
 }

@@ -6,8 +6,8 @@
 // count, and for numbers on the double, bit for bit: signed zeros,
 // subnormals and infinities too. After a failed scan the failing character
 // is stepped over, so one input exercises every position. Each pass runs
-// twice: over the bytes in memory and through a descriptor read with a tiny
-// buffer, so that tokens are split across refills everywhere.
+// twice: through a large buffer and through a tiny one refilled by short
+// reads, so that tokens are split across refills everywhere.
 // Built with clang's libFuzzer: cmake -DCORVALEN_FUZZ=ON with clang++.
 #include <cinttypes>
 #include <cstdint>
@@ -16,9 +16,10 @@
 #include <string>
 #include <string_view>
 
-#include "fuzz/memory_file.h"
-#include "numtext/byte_source.h"
+#include "fuzz/fuzz_check.h"
 #include "numtext/number_scan.h"
+#include "rebin/byte_source.h"
+#include "support/memory_file.h"
 #include "support/reference_scan.h"
 
 namespace {
@@ -38,7 +39,7 @@ public:
     }
     void countLineFeed() { in_.countLineFeed(); }
     std::size_t taken() const { return taken_; }
-    long line() const { return in_.line(); }
+    std::int64_t line() const { return in_.line(); }
 
 private:
     Inner& in_;
@@ -67,7 +68,7 @@ std::string describe(std::string_view text, std::size_t at, std::size_t expected
 class LineCheck {
 public:
     explicit LineCheck(std::string_view text) : text_(text) {}
-    void expect(long line, std::size_t end) {
+    void expect(std::int64_t line, std::size_t end) {
         for (; seen_ < end; ++seen_) {
             if (text_[seen_] == '\n') ++lineFeeds_;
         }
@@ -77,7 +78,7 @@ public:
 private:
     std::string_view text_;
     std::size_t seen_ = 0;
-    long lineFeeds_ = 0;
+    std::int64_t lineFeeds_ = 0;
 };
 
 // Steps over the character a failed scan left, as a caller that goes on would.
@@ -161,22 +162,21 @@ void checkWords(Source& source, std::string_view text) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
 
-    ByteSource numbers = ByteSource::fromMemory(text.data(), text.size());
-    checkNumbers(numbers, text);
-    ByteSource integers = ByteSource::fromMemory(text.data(), text.size());
-    checkIntegers(integers, text);
-    ByteSource words = ByteSource::fromMemory(text.data(), text.size());
-    checkWords(words, text);
+    // Whole: one refill holds everything.
+    testing::MemoryInput numbers(text);
+    checkNumbers(numbers.source(), text);
+    testing::MemoryInput integers(text);
+    checkIntegers(integers.source(), text);
+    testing::MemoryInput words(text);
+    checkWords(words.source(), text);
 
-    // The same through a descriptor, refilled every few bytes.
-    static fuzz::MemoryFile file;
-    char storage[16];
-    const std::size_t capacity = 1 + size % sizeof storage;
-    file.fill(text);
-    ByteSource numbersFromFile(file.fd(), storage, capacity);
-    checkNumbers(numbersFromFile, text);
-    file.fill(text);
-    ByteSource integersFromFile(file.fd(), storage, capacity);
-    checkIntegers(integersFromFile, text);
+    // In pieces: a few bytes per refill, and reads shorter still.
+    const std::size_t capacity = 1 + size % 16;
+    testing::MemoryInput numbersInPieces(text, capacity);
+    numbersInPieces.file().limitReadsTo(1 + size % 3);
+    checkNumbers(numbersInPieces.source(), text);
+    testing::MemoryInput integersInPieces(text, capacity);
+    integersInPieces.file().limitReadsTo(1 + size % 3);
+    checkIntegers(integersInPieces.source(), text);
     return 0;
 }

@@ -10,8 +10,8 @@
 // retellings rather than the product's own code paths (only the digits of a
 // record come from the product's formatter, which has its own tests against
 // a slow reference):
-//   - reading from memory and through a descriptor with a tiny buffer gives
-//     the same table and the same outcome;
+//   - reading through a large buffer and through a tiny one refilled by
+//     short reads gives the same table and the same outcome;
 //   - slot k holds the k-th pair of the numbers the reference scanner finds
 //     after the header, peak amplitudes times sqrt(2)/2, a lone last
 //     frequency with amplitude 0, at most 199,999 points, ending and warning
@@ -30,12 +30,12 @@
 #include <string_view>
 #include <vector>
 
-#include "fuzz/memory_file.h"
-#include "numtext/byte_sink.h"
-#include "numtext/byte_source.h"
+#include "fuzz/fuzz_check.h"
 #include "rebin/band_grid.h"
 #include "rebin/band_report.h"
+#include "rebin/byte_sink.h"
 #include "rebin/spectrum_reader.h"
+#include "support/memory_file.h"
 #include "support/reference_scan.h"
 
 namespace {
@@ -53,8 +53,8 @@ constexpr double kLiteralBudget = 4e6;
 
 bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
-long lineAt(std::string_view text, std::size_t end) {
-    long line = 1;
+std::int64_t lineAt(std::string_view text, std::size_t end) {
+    std::int64_t line = 1;
     for (std::size_t i = 0; i < end; ++i) line += text[i] == '\n';
     return line;
 }
@@ -121,7 +121,7 @@ void checkReading(std::string_view file, std::int32_t headerLines, bool peak,
     }
 
     const double toRms = std::sqrt(2.0) / 2.0;
-    long fallingLine = 0;
+    std::int64_t fallingLine = 0;
     for (std::size_t k = 0; k < count; ++k) {
         const double frequency = values[2 * k];
         const double amplitude = 2 * k + 1 < values.size() ? values[2 * k + 1] : 0.0;
@@ -193,7 +193,7 @@ std::string literalReport() {
     std::string report;
     if (gSpectrum.count == 0) return report;
     const double lastFrequency = gSpectrum.frequency[gSpectrum.count - 1];
-    char record[kMaxRecordLength];
+    char record[kMaxBandRecordLength];
     for (long b = 1; b <= last; ++b) {
         const double amplitude = std::sqrt(gLiteralSums[b]);
         if (gBands.lowerEdge[b] > lastFrequency) break;
@@ -216,16 +216,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const AmplitudeFormat format = peak ? AmplitudeFormat::Peak : AmplitudeFormat::Rms;
     const std::string_view file(reinterpret_cast<const char*>(data + 9), size - 9);
 
-    ByteSource in = ByteSource::fromMemory(file.data(), file.size());
-    skipHeaderLines(in, headerLines);
-    const ReadOutcome outcome = readSpectrum(in, format, gSpectrum);
+    testing::MemoryInput whole(file);
+    skipHeaderLines(whole.source(), headerLines);
+    const ReadOutcome outcome = readSpectrum(whole.source(), format, gSpectrum);
 
-    static fuzz::MemoryFile inputFile;
-    inputFile.fill(file);
-    char storage[16];
-    ByteSource fromFile(inputFile.fd(), storage, capacity);
-    skipHeaderLines(fromFile, headerLines);
-    checkSameReading(outcome, readSpectrum(fromFile, format, gSpectrumFromFile));
+    testing::MemoryInput inPieces(file, capacity);
+    inPieces.file().limitReadsTo(1 + capacity / 2);
+    skipHeaderLines(inPieces.source(), headerLines);
+    checkSameReading(outcome, readSpectrum(inPieces.source(), format, gSpectrumFromFile));
     checkReading(file, headerLines, peak, outcome);
 
     buildBandGrid(resolution, gBands);
@@ -235,14 +233,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string expected = literal ? literalReport() : std::string();
     sumBandEnergy(gSpectrum, gBands);
 
-    static fuzz::MemoryFile outputFile;
-    static fuzz::MemoryFile consoleFile;
-    outputFile.reset();
-    consoleFile.reset();
+    testing::MemoryFile outputFile;
+    testing::MemoryFile consoleFile;
     static char outputBuffer[1 << 14];
     static char consoleBuffer[1 << 14];
-    ByteSink output(outputFile.fd(), outputBuffer, sizeof outputBuffer);
-    ByteSink console(consoleFile.fd(), consoleBuffer, sizeof consoleBuffer);
+    ByteSink output(outputFile, outputBuffer, sizeof outputBuffer);
+    ByteSink console(consoleFile, consoleBuffer, sizeof consoleBuffer);
     writeBandReport(gSpectrum, gBands, output, console);
     output.flush();
     console.flush();

@@ -11,7 +11,7 @@
 #include <string>
 #include <thread>
 
-#include "numtext/byte_source.h"
+#include "support/memory_file.h"
 
 namespace corvalen {
 namespace {
@@ -23,7 +23,8 @@ struct NumberResult {
 };
 
 NumberResult scanText(const std::string& text) {
-    ByteSource in = ByteSource::fromMemory(text.data(), text.size());
+    testing::MemoryInput input(text);
+    ByteSource& in = input.source();
     ScannedNumber number;
     scanNumber(in, number);
     std::size_t consumed = text.size();
@@ -170,7 +171,8 @@ TEST(IntegerScan, SignDigitsAndWrapAround) {
     };
     for (const IntegerCase& c : cases) {
         const std::string text = c.text;
-        ByteSource in = ByteSource::fromMemory(text.data(), text.size());
+        testing::MemoryInput input(text);
+        ByteSource& in = input.source();
         const ScannedInteger r = scanInteger(in);
         std::size_t left = 0;
         for (; in.peek() >= 0; in.advance()) ++left;
@@ -183,7 +185,8 @@ TEST(IntegerScan, SignDigitsAndWrapAround) {
 TEST(WordScan, TakesOneWordOfAnyLengthAndKeepsTheStartValueAtTheEnd) {
     const std::string longName(10000, 'n');
     const std::string text = "\n  first second\t" + longName + " ";
-    ByteSource in = ByteSource::fromMemory(text.data(), text.size());
+    testing::MemoryInput input(text);
+    ByteSource& in = input.source();
     std::string word = "start";
     EXPECT_EQ(scanWord(in, word), ScanReason::Ok);
     EXPECT_EQ(word, "first");
@@ -220,39 +223,6 @@ TEST(NumberScan, AgreesWithStrtodOnRandomTexts) {
         ASSERT_EQ(r.reason, ScanReason::Ok) << text;
         ASSERT_EQ(r.consumed, static_cast<std::size_t>(end - text.c_str())) << text;
         ASSERT_EQ(std::memcmp(&r.value, &expected, sizeof expected), 0) << text;
-    }
-}
-
-// The same scanner over a real pipe, with a buffer so small that every
-// number, sign and exponent is split across refills somewhere.
-TEST(NumberScan, ReadsAPipeAcrossBufferRefills) {
-    const std::string text = "  -12.5e-1\n3.25\r\n1e\t.5 12345678901234567890123 -0.0078125 7e+2x";
-    const double expected[] = {-1.25, 3.25, 1.0, 0.5, 12345678901234567890123.0, -0.0078125, 700.0};
-    for (std::size_t capacity : {1u, 2u, 3u, 5u, 7u, 64u}) {
-        int fds[2];
-        ASSERT_EQ(pipe(fds), 0);
-        std::thread writer([&] {
-            // Dribble the text in pieces, so reads return short.
-            for (std::size_t at = 0; at < text.size(); at += 3) {
-                const std::size_t piece = std::min<std::size_t>(3, text.size() - at);
-                ASSERT_EQ(write(fds[1], text.data() + at, piece), static_cast<ssize_t>(piece));
-            }
-            close(fds[1]);
-        });
-        char storage[64];
-        ByteSource in(fds[0], storage, capacity);
-        ScannedNumber number;
-        for (double value : expected) {
-            scanNumber(in, number);
-            ASSERT_EQ(number.reason, ScanReason::Ok) << capacity;
-            EXPECT_EQ(toDouble(number), value) << capacity;
-        }
-        scanNumber(in, number);
-        EXPECT_EQ(number.reason, ScanReason::NotANumber);
-        EXPECT_EQ(in.peek(), 'x');
-        EXPECT_EQ(in.line(), 3);
-        writer.join();
-        close(fds[0]);
     }
 }
 

@@ -23,8 +23,20 @@ long literalBand(const BandTable& bands, double f) {
     return 0;
 }
 
-std::unique_ptr<BandTable> gridFor(double df) {
+// A table that held another run before, so that every value the grid must
+// set is checked as set, not as left over from a zero-filled table.
+std::unique_ptr<BandTable> usedTable() {
     auto bands = std::make_unique<BandTable>();
+    for (long b = 0; b < kTableSlots; ++b) {
+        bands->centre[b] = bands->lowerEdge[b] = bands->upperEdge[b] = bands->sum[b] = 7.5;
+    }
+    bands->lastBand = 3;
+    bands->bandsHaveWidth = true;
+    return bands;
+}
+
+std::unique_ptr<BandTable> gridFor(double df) {
+    auto bands = usedTable();
     buildBandGrid(df, *bands);
     return bands;
 }
@@ -56,7 +68,7 @@ TEST(BandGrid, EdgesAreComputedFromTheCentreAndCopiedFromTheNextBand) {
     EXPECT_EQ(bands->upperEdge[1], 150.0);
     EXPECT_EQ(bands->centre[121], 12100.0);
     EXPECT_EQ(bands->upperEdge[121], 12150.0);
-    EXPECT_EQ(bands->sum[7], 0.0);
+    for (long b : {0L, 1L, 7L, 121L}) EXPECT_EQ(bands->sum[b], 0.0) << b;
 
     // 3 * 0.1 is slightly above 0.3, so band 3 starts slightly above 0.25 and
     // a frequency of exactly 0.25 belongs to band 2.
@@ -76,7 +88,7 @@ TEST(BandGrid, EdgesAreComputedFromTheCentreAndCopiedFromTheNextBand) {
 }
 
 TEST(BandGrid, GridsThatHoldNothing) {
-    for (double df : {0.0, -0.0, -1.0, -100.0, kInf, -kInf}) {
+    for (double df : {0.0, -0.0, -1.0, -100.0, kInf, -kInf, std::nan("")}) {
         const auto bands = gridFor(df);
         for (double f : {0.0, 1.0, -1.0, 50.0, 1e300, -1e300, kInf, -kInf}) {
             EXPECT_EQ(findBand(*bands, f), 0) << df << " " << f;
@@ -100,8 +112,8 @@ TEST(BandSearch, TheCasesOfAHundredHertzGrid) {
     for (const Case& c : cases) EXPECT_EQ(findBand(*bands, c.f), c.band) << c.f;
 }
 
-// Frequencies that matter most: on every stored edge and one ulp either side,
-// plus random ones, below band 1 and above band L.
+// Frequencies that matter most: on stored edges and centres and one ulp either
+// side, plus random ones, below band 1 and above band L.
 std::vector<double> probeFrequencies(const BandTable& bands, std::mt19937_64& random, int edges) {
     std::vector<double> probes = {0.0, -0.0, kInf, -kInf, 1e308, -1e308,
                                   std::numeric_limits<double>::denorm_min()};
@@ -144,13 +156,14 @@ TEST(BandSearch, AgreesWithTheLiteralTestOnRandomGrids) {
         if (std::isfinite(df)) resolutions.push_back(df);
     }
 
-    auto bands = std::make_unique<BandTable>();
+    auto bands = usedTable();
     for (double df : resolutions) {
         buildBandGrid(df, *bands);
-        if (df > 0 && std::isfinite(df)) {
-            EXPECT_EQ(bands->search, BandTable::Search::Sorted) << df;
-        }
-        for (double f : probeFrequencies(*bands, random, 150)) {
+        // The reference tests every band for every probe: a grid of all
+        // 199,999 bands gets fewer probes than a short one, so that the
+        // whole test stays well under a second.
+        const int edges = bands->lastBand > 10'000 ? 15 : 150;
+        for (double f : probeFrequencies(*bands, random, edges)) {
             ASSERT_EQ(findBand(*bands, f), literalBand(*bands, f)) << "df " << df << " f " << f;
         }
     }

@@ -2,8 +2,6 @@
 #include "rebin/band_report.h"
 
 #include <gtest/gtest.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <memory>
@@ -13,30 +11,10 @@
 #include <vector>
 
 #include "rebin/band_grid.h"
+#include "support/memory_file.h"
 
 namespace corvalen {
 namespace {
-
-// An in-memory file for the report to write to.
-class MemoryFile {
-public:
-    MemoryFile() : fd_(memfd_create("report", 0)) {}
-    ~MemoryFile() { close(fd_); }
-    int fd() const { return fd_; }
-    std::string contents() const {
-        std::string text;
-        char chunk[4096];
-        for (off_t at = 0;;) {
-            const ssize_t got = pread(fd_, chunk, sizeof chunk, at);
-            if (got <= 0) return text;
-            text.append(chunk, static_cast<std::size_t>(got));
-            at += got;
-        }
-    }
-
-private:
-    int fd_;
-};
 
 struct Rebinned {
     std::unique_ptr<InputSpectrum> spectrum = std::make_unique<InputSpectrum>();
@@ -54,10 +32,10 @@ Rebinned rebin(const std::vector<std::pair<double, double>>& points, double df) 
     }
     buildBandGrid(df, *run.bands);
     sumBandEnergy(*run.spectrum, *run.bands);
-    MemoryFile file, console;
+    testing::MemoryFile file, console;
     char fileBuffer[64], consoleBuffer[100];
-    ByteSink fileSink(file.fd(), fileBuffer, sizeof fileBuffer);
-    ByteSink consoleSink(console.fd(), consoleBuffer, sizeof consoleBuffer);
+    ByteSink fileSink(file, fileBuffer, sizeof fileBuffer);
+    ByteSink consoleSink(console, consoleBuffer, sizeof consoleBuffer);
     writeBandReport(*run.spectrum, *run.bands, fileSink, consoleSink);
     fileSink.flush();
     consoleSink.flush();
@@ -73,7 +51,7 @@ std::string record(const char* centre, const char* amplitude) {
 }
 
 TEST(BandRecord, LayoutOfOneRecord) {
-    char text[kMaxRecordLength];
+    char text[kMaxBandRecordLength];
     EXPECT_EQ(std::string(text, formatBandRecord(100.0, 5.0, text)),
               "\n \t     100.00 \t  5.0000e+000");
     EXPECT_EQ(std::string(text, formatBandRecord(0.125, 0.0012345678, text)),

@@ -1,7 +1,8 @@
 // Checks that reading, gridding, summing and reporting allocate nothing: the tables are made once, before the run.
+//
+// It counts every allocation of its executable by replacing the global
+// operator new, so it has an executable of its own.
 #include <gtest/gtest.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -9,11 +10,11 @@
 #include <new>
 #include <string>
 
-#include "numtext/byte_sink.h"
-#include "numtext/byte_source.h"
 #include "rebin/band_grid.h"
 #include "rebin/band_report.h"
+#include "rebin/byte_sink.h"
 #include "rebin/spectrum_reader.h"
+#include "support/memory_file.h"
 
 namespace {
 std::atomic<long> gAllocations{0};
@@ -40,6 +41,16 @@ void operator delete[](void* memory, std::size_t) noexcept { std::free(memory); 
 namespace corvalen {
 namespace {
 
+// Takes the report's bytes without keeping them, so that writing allocates nothing here either.
+class CountingWriter final : public ByteWriter {
+public:
+    bool writeAll(const char*, std::size_t size) override {
+        bytes += size;
+        return true;
+    }
+    std::size_t bytes = 0;
+};
+
 TEST(NoAllocation, TheWholeConversionAllocatesNothing) {
     // Numbers of every kind: short, long enough for the slow conversion,
     // and amplitudes that take the formatter's slow path.
@@ -51,17 +62,18 @@ TEST(NoAllocation, TheWholeConversionAllocatesNothing) {
     text += "20000.5 1." + std::string(900, '3') + "\nEND\n";
     auto spectrum = std::make_unique<InputSpectrum>();
     auto bands = std::make_unique<BandTable>();
-    const int sinkFd = memfd_create("report", 0);
-    char fileBuffer[4096], consoleBuffer[4096];
+    testing::MemoryFile input(text);
+    CountingWriter fileWriter, consoleWriter;
+    char inputBuffer[4096], fileBuffer[4096], consoleBuffer[4096];
 
     const long before = gAllocations.load();
-    ByteSource in = ByteSource::fromMemory(text.data(), text.size());
+    ByteSource in(input, inputBuffer, sizeof inputBuffer);
     skipHeaderLines(in, 1);
     const ReadOutcome outcome = readSpectrum(in, AmplitudeFormat::Peak, *spectrum);
     buildBandGrid(0.5, *bands);
     sumBandEnergy(*spectrum, *bands);
-    ByteSink file(sinkFd, fileBuffer, sizeof fileBuffer);
-    ByteSink console(sinkFd, consoleBuffer, sizeof consoleBuffer);
+    ByteSink file(fileWriter, fileBuffer, sizeof fileBuffer);
+    ByteSink console(consoleWriter, consoleBuffer, sizeof consoleBuffer);
     writeBandReport(*spectrum, *bands, file, console);
     file.flush();
     console.flush();
@@ -71,8 +83,8 @@ TEST(NoAllocation, TheWholeConversionAllocatesNothing) {
     // The run really did the work it was meant to measure.
     EXPECT_EQ(spectrum->count, 20001);
     EXPECT_EQ(outcome.end, ReadEnd::NotANumber);
-    EXPECT_GT(lseek(sinkFd, 0, SEEK_END), 0);
-    close(sinkFd);
+    EXPECT_GT(fileWriter.bytes, 0u);
+    EXPECT_EQ(consoleWriter.bytes, fileWriter.bytes);
 }
 
 }  // namespace

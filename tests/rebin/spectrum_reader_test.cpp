@@ -1,4 +1,4 @@
-// Tests header skipping and pair reading from memory: layouts, peak conversion, and where and why reading ends.
+// Tests header skipping, pair reading and the reading warnings from memory: layouts, peak conversion, and where and why reading ends.
 #include "rebin/spectrum_reader.h"
 
 #include <gtest/gtest.h>
@@ -8,16 +8,24 @@
 #include <string>
 #include <vector>
 
+#include "support/memory_file.h"
+#include "support/spectrum_text.h"
+
 namespace corvalen {
 namespace {
+
+using testing::MemoryFile;
+using testing::MemoryInput;
+using Values = std::vector<double>;
 
 struct Read {
     std::unique_ptr<InputSpectrum> spectrum = std::make_unique<InputSpectrum>();
     ReadOutcome outcome;
-    std::vector<double> frequencies() const {
+    std::string warnings;  // what the console is told about this reading
+    Values frequencies() const {
         return {spectrum->frequency.data(), spectrum->frequency.data() + spectrum->count};
     }
-    std::vector<double> amplitudes() const {
+    Values amplitudes() const {
         return {spectrum->amplitude.data(), spectrum->amplitude.data() + spectrum->count};
     }
 };
@@ -25,13 +33,17 @@ struct Read {
 Read readText(const std::string& text, std::int32_t headerLines = 0,
               AmplitudeFormat format = AmplitudeFormat::Rms) {
     Read read;
-    ByteSource in = ByteSource::fromMemory(text.data(), text.size());
-    skipHeaderLines(in, headerLines);
-    read.outcome = readSpectrum(in, format, *read.spectrum);
+    MemoryInput in(text);
+    skipHeaderLines(in.source(), headerLines);
+    read.outcome = readSpectrum(in.source(), format, *read.spectrum);
+    MemoryFile console;
+    char buffer[64];
+    ByteSink sink(console, buffer, sizeof buffer);
+    writeReadingWarnings(read.outcome, sink);
+    sink.flush();
+    read.warnings = console.contents();
     return read;
 }
-
-using Values = std::vector<double>;
 
 TEST(SpectrumReader, LineStructureDoesNotMatter) {
     const Values frequencies = {1.5, 2.5, 3.5};
@@ -42,12 +54,15 @@ TEST(SpectrumReader, LineStructureDoesNotMatter) {
         EXPECT_EQ(read.frequencies(), frequencies) << text;
         EXPECT_EQ(read.amplitudes(), amplitudes) << text;
         EXPECT_EQ(read.outcome.end, ReadEnd::EndOfFile) << text;
+        EXPECT_EQ(read.warnings, "") << text;
     }
 }
 
 TEST(SpectrumReader, PeakAmplitudesBecomeRms) {
-    EXPECT_EQ(readText("10 2.0", 0, AmplitudeFormat::Peak).amplitudes(), Values{2.0 * (std::sqrt(2.0) / 2.0)});
-    EXPECT_NEAR(readText("10 2.0", 0, AmplitudeFormat::Peak).amplitudes()[0], 1.41421356, 1e-8);
+    const Values peak = readText("10 2.0", 0, AmplitudeFormat::Peak).amplitudes();
+    ASSERT_EQ(peak.size(), 1u);
+    EXPECT_EQ(peak[0], 2.0 * (std::sqrt(2.0) / 2.0));
+    EXPECT_NEAR(peak[0], 1.41421356, 1e-8);
     EXPECT_EQ(readText("10 2.0", 0, AmplitudeFormat::Rms).amplitudes(), Values{2.0});
 }
 
@@ -60,98 +75,118 @@ TEST(SpectrumReader, AnOddCountOfNumbersEndsWithAZeroAmplitude) {
 
 // A header line is everything up to its line feed, however long.
 TEST(SpectrumReader, HeaderLinesOfAnyLength) {
-    const std::string longLine(400, 'h');
-    EXPECT_EQ(readText(longLine + "\nsecond header\n5 6\n", 2).frequencies(), Values{5});
-    EXPECT_EQ(readText(std::string(100000, '#') + "\r\n5 6\n", 1).frequencies(), Values{5});
-    // More header lines than the file has: nothing is read, quietly.
-    const Read beyond = readText("a\nb\n", 5);
-    EXPECT_EQ(beyond.spectrum->count, 0);
-    EXPECT_EQ(beyond.outcome.end, ReadEnd::EndOfFile);
-    // Zero or fewer header lines skip nothing.
-    EXPECT_EQ(readText("5 6", -3).frequencies(), Values{5});
+    struct Case {
+        const char* name;
+        std::string text;
+        std::int32_t headerLines;
+        Values frequencies;
+    } cases[] = {
+        {"a long first line", std::string(400, 'h') + "\nsecond header\n5 6\n", 2, {5}},
+        {"a very long line",  std::string(100000, '#') + "\r\n5 6\n",          1, {5}},
+        {"more than there are", "a\nb\n",                                     5, {}},
+        {"none",              "5 6",                                           0, {5}},
+        {"a negative count",  "5 6",                                          -3, {5}},
+    };
+    for (const Case& c : cases) {
+        const Read read = readText(c.text, c.headerLines);
+        EXPECT_EQ(read.frequencies(), c.frequencies) << c.name;
+        EXPECT_EQ(read.outcome.end, ReadEnd::EndOfFile) << c.name;
+    }
 }
 
-struct EndCase {
-    const char* name;
-    std::string text;
-    std::int32_t headerLines;
-    Values frequencies;
-    Values amplitudes;
-    ReadEnd end;
-    long textLine;
-};
+const std::string kNotANumber = " holds text that is not a number; the rest of the file is not read. ";
 
-TEST(SpectrumReader, WhereAndWhyReadingEnds) {
-    const EndCase cases[] = {
-        {"footer",           "h\n1 2\n3 4\nEND\n",       1, {1, 3},    {2, 4},    ReadEnd::NotANumber, 4},
-        {"column labels",    "Hz EU\n1 2\n",             0, {},        {},        ReadEnd::NotANumber, 1},
-        {"commas",           "1,2\n3,4\n",               0, {1},       {0},       ReadEnd::NotANumber, 1},
-        {"lone frequency",   "1 2\n3\nfooter",           0, {1, 3},    {2, 0},    ReadEnd::NotANumber, 3},
-        {"inf word",         "1 2\n3 inf\n",             0, {1, 3},    {2, 0},    ReadEnd::NotANumber, 2},
-        {"nan word",         "1 2\nnan 4\n",             0, {1},       {2},       ReadEnd::NotANumber, 2},
-        {"hex",              "1 0x10 3 4\n",             0, {1},       {0},       ReadEnd::NotANumber, 1},
-        {"d exponent",       "1 2D3\n",                  0, {1},       {2},       ReadEnd::NotANumber, 1},
-        {"nul byte",         std::string("1 2\n\0 4", 7), 0, {1},      {2},       ReadEnd::NotANumber, 2},
-        {"sign then text",   "1 2\n\n - x",              0, {1},       {2},       ReadEnd::NotANumber, 3},
-        {"mark after crlf",  "1 2\r\n3 4\r\n\x1a" "5 6",  0, {1, 3},   {2, 4},    ReadEnd::EndMark,    0},
-        {"mark after freq",  "1 2\n3\x1a 9 9",           0, {1, 3},    {2, 0},    ReadEnd::EndMark,    0},
-        {"mark in header",   "\x1a\n1 2\n",              1, {1},       {2},       ReadEnd::EndOfFile,  0},
-        {"only header",      "f a\n",                    1, {},        {},        ReadEnd::EndOfFile,  0},
-        {"empty",            "",                         0, {},        {},        ReadEnd::EndOfFile,  0},
+TEST(SpectrumReader, WhereAndWhyReadingEndsAndWhatTheConsoleIsTold) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::int32_t headerLines;
+        Values frequencies;
+        Values amplitudes;
+        ReadEnd end;
+        std::string warnings;
+    } cases[] = {
+        {"footer",          "h\n1 2\n3 4\nEND\n",         1, {1, 3}, {2, 4}, ReadEnd::NotANumber,
+         "\n Warning: line 4" + kNotANumber},
+        {"column labels",   "Hz EU\n1 2\n",               0, {},     {},     ReadEnd::NotANumber,
+         "\n Warning: line 1" + kNotANumber},
+        {"commas",          "1,2\n3,4\n",                 0, {1},    {0},    ReadEnd::NotANumber,
+         "\n Warning: line 1" + kNotANumber},
+        {"lone frequency",  "1 2\n3\nfooter",             0, {1, 3}, {2, 0}, ReadEnd::NotANumber,
+         "\n Warning: line 3" + kNotANumber},
+        {"inf word",        "1 2\n3 inf\n",               0, {1, 3}, {2, 0}, ReadEnd::NotANumber,
+         "\n Warning: line 2" + kNotANumber},
+        {"nan word",        "1 2\nnan 4\n",               0, {1},    {2},    ReadEnd::NotANumber,
+         "\n Warning: line 2" + kNotANumber},
+        {"hex",             "1 0x10 3 4\n",               0, {1},    {0},    ReadEnd::NotANumber,
+         "\n Warning: line 1" + kNotANumber},
+        {"d exponent",      "1 2D3\n",                    0, {1},    {2},    ReadEnd::NotANumber,
+         "\n Warning: line 1" + kNotANumber},
+        {"nul byte",        std::string("1 2\n\0 4", 7),  0, {1},    {2},    ReadEnd::NotANumber,
+         "\n Warning: line 2" + kNotANumber},
+        {"sign then text",  "1 2\n\n - x",                0, {1},    {2},    ReadEnd::NotANumber,
+         "\n Warning: line 3" + kNotANumber},
+        {"mark after crlf", "1 2\r\n3 4\r\n\x1a" "5 6",   0, {1, 3}, {2, 4}, ReadEnd::EndMark,    ""},
+        {"mark after freq", "1 2\n3\x1a 9 9",             0, {1, 3}, {2, 0}, ReadEnd::EndMark,    ""},
+        {"mark in header",  "\x1a\n1 2\n",                1, {1},    {2},    ReadEnd::EndOfFile,  ""},
+        {"only header",     "f a\n",                      1, {},     {},     ReadEnd::EndOfFile,  ""},
+        {"empty",           "",                           0, {},     {},     ReadEnd::EndOfFile,  ""},
     };
-    for (const EndCase& c : cases) {
+    for (const Case& c : cases) {
         const Read read = readText(c.text, c.headerLines);
         EXPECT_EQ(read.frequencies(), c.frequencies) << c.name;
         EXPECT_EQ(read.amplitudes(), c.amplitudes) << c.name;
         EXPECT_EQ(read.outcome.end, c.end) << c.name;
-        EXPECT_EQ(read.outcome.textLine, c.textLine) << c.name;
+        EXPECT_EQ(read.warnings, c.warnings) << c.name;
     }
 }
 
-TEST(SpectrumReader, FirstFallingFrequencyIsReportedByItsLine) {
+TEST(SpectrumReader, FirstFallingFrequencyIsToldByItsLine) {
     struct Case {
+        const char* name;
         const char* text;
-        long fallingLine;
+        std::int32_t headerLines;
+        std::string warnings;
     } cases[] = {
-        {"header\n1 1\n2 1\n1.5 1\n0.5 1\n", 4},
-        {"1 1 2 1\n3 1\n", 0},
-        {"5 1 5 1 5 1", 0},  // equal frequencies do not fall
-        {"1 1\n\n\n0 1", 4},
-        {"1 1 -0 1", 1},
+        {"falls twice",        "header\n1 1\n2 1\n1.5 1\n0.5 1\n", 1,
+         "\n Warning: frequencies fall at line 4; some bands may be left out. "},
+        {"rises",              "1 1 2 1\n3 1\n",                   0, ""},
+        {"equal ones",         "5 1 5 1 5 1",                      0, ""},
+        {"after empty lines",  "1 1\n\n\n0 1",                     0,
+         "\n Warning: frequencies fall at line 4; some bands may be left out. "},
+        {"to minus zero",      "1 1 -0 1",                         0,
+         "\n Warning: frequencies fall at line 1; some bands may be left out. "},
+        {"then text",          "h\n300 1\n200 1\nx",               1,
+         "\n Warning: frequencies fall at line 3; some bands may be left out. "
+         "\n Warning: line 4" + kNotANumber},
     };
-    for (const Case& c : cases) {
-        const std::int32_t headerLines = std::string(c.text).rfind("header", 0) == 0 ? 1 : 0;
-        const Read read = readText(c.text, headerLines);
-        EXPECT_EQ(read.outcome.fallingLine, c.fallingLine) << c.text;
-    }
+    for (const Case& c : cases) EXPECT_EQ(readText(c.text, c.headerLines).warnings, c.warnings) << c.name;
     // The points stay as read, in file order.
     EXPECT_EQ(readText("3 1 1 1 2 1").frequencies(), (Values{3, 1, 2}));
 }
 
-std::string pairs(long count) {
-    std::string text;
-    text.reserve(static_cast<std::size_t>(count) * 8);
-    for (long i = 1; i <= count; ++i) text += std::to_string(i) + " 1\n";
-    return text;
-}
-
 TEST(SpectrumReader, TheCapOf199999Points) {
-    const Read exact = readText(pairs(199999) + "\n\n  \r\n");
-    EXPECT_EQ(exact.spectrum->count, 199999);
-    EXPECT_EQ(exact.outcome.end, ReadEnd::EndOfFile);
-
-    const Read marked = readText(pairs(199999) + "\n\x1a more");
-    EXPECT_EQ(marked.spectrum->count, 199999);
-    EXPECT_EQ(marked.outcome.end, ReadEnd::EndOfFile);
-
-    const Read over = readText(pairs(200001));
-    EXPECT_EQ(over.spectrum->count, 199999);
-    EXPECT_EQ(over.spectrum->frequency[199998], 199999.0);
-    EXPECT_EQ(over.spectrum->frequency[199999], 0.0);  // the last slot is never filled
-    EXPECT_EQ(over.outcome.end, ReadEnd::TooManyPoints);
-
-    const Read footer = readText(pairs(199999) + "END\n");
-    EXPECT_EQ(footer.outcome.end, ReadEnd::TooManyPoints);
+    const std::string cap = testing::numberedPairs(199999);
+    const std::string tooMany = "\n Warning: more than 199999 points; the rest of the file is not read. ";
+    struct Case {
+        const char* name;
+        std::string after;  // what follows the 199,999th point
+        ReadEnd end;
+        std::string warnings;
+    } cases[] = {
+        {"blank lines",   "\n\n  \r\n", ReadEnd::EndOfFile,     ""},
+        {"a mark",        "\n\x1a more", ReadEnd::EndOfFile,    ""},
+        {"another pair",  "200000 1\n",  ReadEnd::TooManyPoints, tooMany},
+        {"a footer",      "END\n",       ReadEnd::TooManyPoints, tooMany},
+    };
+    for (const Case& c : cases) {
+        const Read read = readText(cap + c.after);
+        EXPECT_EQ(read.spectrum->count, 199999) << c.name;
+        EXPECT_EQ(read.spectrum->frequency[199998], 199999.0) << c.name;
+        EXPECT_EQ(read.spectrum->frequency[199999], 0.0) << c.name << ": the last slot is never filled";
+        EXPECT_EQ(read.outcome.end, c.end) << c.name;
+        EXPECT_EQ(read.warnings, c.warnings) << c.name;
+    }
 }
 
 }  // namespace

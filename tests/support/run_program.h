@@ -4,6 +4,7 @@
 #include <string>
 
 #include "support/dialogue_texts.h"
+#include "support/temp_dir.h"
 
 namespace corvalen::testing {
 
@@ -17,23 +18,5 @@ struct ProgramRun {
 // terminal), feeds `answers` to its standard input and closes it, and
 // collects standard output until the program ends.
 ProgramRun runProgram(const std::string& workDir, const std::string& answers);
-
-// A temporary folder, removed with everything in it at the end of the test.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    const std::string& path() const { return path_; }
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
-    void write(const std::string& name, const std::string& bytes) const;
-    std::string read(const std::string& name) const;
-    bool exists(const std::string& name) const;
-
-private:
-    std::string path_;
-};
 
 }  // namespace corvalen::testing

@@ -1,27 +1,22 @@
 // Refills and line skipping for the buffered byte stream.
-#include "numtext/byte_source.h"
+#include "rebin/byte_source.h"
 
-#include <cerrno>
 #include <cstring>
-#include <unistd.h>
 
 namespace corvalen {
 
 bool ByteSource::refill() {
     if (ended_) return false;
-    for (;;) {
-        const ssize_t got = ::read(fd_, storage_, capacity_);
-        if (got > 0) {
-            pos_ = storage_;
-            end_ = storage_ + got;
-            return true;
-        }
-        if (got < 0 && errno == EINTR) continue;
-        // End of file, or an error, which the reader treats the same way.
-        ended_ = true;
-        pos_ = end_ = storage_;
-        return false;
+    const ByteReader::Result got = reader_->readSome(storage_, capacity_);
+    if (got.count > 0) {
+        pos_ = storage_;
+        end_ = storage_ + got.count;
+        return true;
     }
+    ended_ = true;
+    failed_ = got.failed;
+    pos_ = end_ = storage_;
+    return false;
 }
 
 bool ByteSource::skipLine() {

@@ -1,0 +1,89 @@
+// The one seam between the program and the operating system: files, standard streams, signals, the console's keyboard.
+//
+// Everything the program asks of the system passes through the functions and
+// the File type declared here, and each platform implements them in a file of
+// its own (platform_posix.cpp, platform_windows.cpp); the build picks one. So
+// the rest of the program has no system headers and no conditional code, and
+// a port is one new file.
+//
+// File is the single owner of an open file: move-only, closed exactly once,
+// and its close() reports what the system says, because a failed close of the
+// output can mean data that never reached the disk.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "rebin/byte_sink.h"
+#include "rebin/byte_source.h"
+
+namespace corvalen::platform {
+
+class File final : public ByteReader, public ByteWriter {
+public:
+    File() = default;
+    File(File&& other) noexcept : handle_(other.handle_) { other.handle_ = kNoHandle; }
+    File& operator=(File&& other) noexcept;
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+    // A file still open here is closed; a failure then has nowhere to go, so
+    // a file whose contents matter is closed with close() first.
+    ~File() { close(); }
+
+    bool isOpen() const { return handle_ != kNoHandle; }
+
+    Result readSome(char* into, std::size_t capacity) override;
+    bool writeAll(const char* data, std::size_t size) override;
+
+    // Closes the file; false when the system reports a failure. Closing a
+    // file that is not open does nothing and succeeds.
+    bool close();
+
+private:
+    // A descriptor or a system handle, whatever the platform's files are.
+    using Handle = std::intptr_t;
+    static constexpr Handle kNoHandle = -1;
+    explicit File(Handle handle) : handle_(handle) {}
+
+    friend File openForReading(const std::string& name);
+    friend File openForWriting(const std::string& name);
+    friend bool isSameFile(const File& open, const std::string& name);
+    friend int waitForKey();
+
+    Handle handle_ = kNoHandle;
+};
+
+// Opens a file for reading, as bytes without any translation. A folder does
+// not open. Not open on failure.
+File openForReading(const std::string& name);
+
+// Opens a file for writing in text mode, created or truncated: line feeds
+// become the platform's line ends. Not open on failure.
+File openForWriting(const std::string& name);
+
+// Whether `name` names the file that is open in `open` (another spelling of
+// its path, a link), decided by the file's identity, not by its name.
+bool isSameFile(const File& open, const std::string& name);
+
+// The process's standard streams, which it does not own and never closes.
+// Standard output is in text mode, like the output file.
+ByteReader& standardInput();
+ByteWriter& standardOutput();
+
+// Zero-filled memory of at least `bytes` for the run's tables, got once before
+// the run and kept until the process ends; null when the system has none.
+// Where the system allows, it is backed by large pages: a full run touches
+// ten megabytes of tables, and faulting them in 4 KiB at a time can cost as
+// long as the whole conversion.
+void* tableMemory(std::size_t bytes);
+
+// Made once at the start: a console or pipe that went away, or a file-size
+// limit, must fail the write concerned rather than end the process.
+void prepareProcess();
+
+// Waits for one key press on the console itself, not on standard input, and
+// returns its first byte (0..255), or -1 at once when there is no console.
+// The console is left as it was found, on every way out.
+int waitForKey();
+
+}  // namespace corvalen::platform

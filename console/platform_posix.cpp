@@ -1,0 +1,283 @@
+// The operating-system seam on POSIX systems: descriptors, signals and the terminal's raw mode.
+//
+// Why the key wait is shaped so:
+// - The terminal is opened by name (/dev/tty) so that the wait reads keys, not
+//   the rest of an answer line that the dialogue already pulled into its
+//   standard-input buffer.
+// - Raw mode is entered with TCSANOW: a key typed while the calculation ran is
+//   still queued on the terminal and must end the wait at once, which a flush
+//   would prevent.
+// - The saved settings live in globals because the signal handler needs them.
+//   The ending signals are blocked while raw mode is switched on and off, so a
+//   signal can never see half of that state; the handler itself only calls
+//   async-signal-safe functions and then lets the signal end the process as it
+//   would have without us.
+#include "console/platform.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+
+#include "console/key_wait.h"
+
+namespace corvalen::platform {
+namespace {
+
+int descriptorOf(std::intptr_t handle) { return static_cast<int>(handle); }
+
+ByteReader::Result readDescriptor(int fd, char* into, std::size_t capacity) {
+    for (;;) {
+        const ssize_t got = ::read(fd, into, capacity);
+        if (got >= 0) return {static_cast<std::size_t>(got), false};
+        if (errno != EINTR) return {0, true};
+    }
+}
+
+bool writeDescriptor(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t put = ::write(fd, data, size);
+        if (put > 0) {
+            data += put;
+            size -= static_cast<std::size_t>(put);
+        } else if (put < 0 && errno == EINTR) {
+            continue;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+File& File::operator=(File&& other) noexcept {
+    if (this != &other) {
+        close();
+        handle_ = other.handle_;
+        other.handle_ = kNoHandle;
+    }
+    return *this;
+}
+
+ByteReader::Result File::readSome(char* into, std::size_t capacity) {
+    return readDescriptor(descriptorOf(handle_), into, capacity);
+}
+
+bool File::writeAll(const char* data, std::size_t size) {
+    return writeDescriptor(descriptorOf(handle_), data, size);
+}
+
+bool File::close() {
+    if (handle_ == kNoHandle) return true;
+    const int fd = descriptorOf(handle_);
+    handle_ = kNoHandle;
+    // On Linux the descriptor is released even when close is interrupted, so
+    // it is never retried; an interruption is no proof of lost data.
+    return ::close(fd) == 0 || errno == EINTR;
+}
+
+// A folder opens for reading on this system but cannot be read as a spectrum,
+// so it fails like a missing file.
+File openForReading(const std::string& name) {
+    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return File();
+    File file(fd);
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) return File();
+    return file;
+}
+
+File openForWriting(const std::string& name) {
+    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    return fd < 0 ? File() : File(fd);
+}
+
+// Any name of the same file (relative path, symbolic or hard link) is the
+// same device and inode.
+bool isSameFile(const File& open, const std::string& name) {
+    struct stat named {}, opened {};
+    if (!open.isOpen() || ::stat(name.c_str(), &named) != 0 ||
+        ::fstat(descriptorOf(open.handle_), &opened) != 0) {
+        return false;
+    }
+    return named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
+}
+
+namespace {
+
+class StandardStream final : public ByteReader, public ByteWriter {
+public:
+    explicit StandardStream(int fd) : fd_(fd) {}
+    Result readSome(char* into, std::size_t capacity) override {
+        return readDescriptor(fd_, into, capacity);
+    }
+    bool writeAll(const char* data, std::size_t size) override { return writeDescriptor(fd_, data, size); }
+
+private:
+    int fd_;
+};
+
+StandardStream gStandardInput(STDIN_FILENO);
+StandardStream gStandardOutput(STDOUT_FILENO);
+
+}  // namespace
+
+ByteReader& standardInput() { return gStandardInput; }
+ByteWriter& standardOutput() { return gStandardOutput; }
+
+void* tableMemory(std::size_t bytes) {
+    // Aligned to a huge page and advised, ten megabytes come in five faults;
+    // the advice is only advice, and where it is declined the memory works the same.
+    // Whole huge pages only: a part of one would come in 4 KiB pieces.
+    constexpr std::uintptr_t kHugePageBytes = std::uintptr_t{2} << 20;
+    const std::size_t wholePages = (bytes + kHugePageBytes - 1) & ~(kHugePageBytes - 1);
+    void* mapped = ::mmap(nullptr, wholePages + kHugePageBytes, PROT_READ | PROT_WRITE,
+                          MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) return nullptr;
+    const auto address = reinterpret_cast<std::uintptr_t>(mapped);
+    void* tables = reinterpret_cast<void*>((address + kHugePageBytes - 1) & ~(kHugePageBytes - 1));
+    ::madvise(tables, wholePages, MADV_HUGEPAGE);
+    return tables;
+}
+
+void prepareProcess() {
+    // A console that went away must not end the run before the output file is
+    // complete; console write failures are simply not acted on.
+    std::signal(SIGPIPE, SIG_IGN);
+}
+
+// ---- the key wait ----
+
+namespace {
+
+// How long the next byte of a key's sequence may lag behind the one before.
+// Long enough for a slow remote link, short enough that a lone Escape still
+// feels immediate.
+constexpr int kSequenceGapMs = 100;
+
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+constexpr int kEndingSignalCount = sizeof kEndingSignals / sizeof kEndingSignals[0];
+
+int gTerminal = -1;
+termios gSaved{};
+volatile sig_atomic_t gRawModeOn = 0;
+
+// Safe to call any number of times, and from the signal handler.
+void restoreTerminal() {
+    if (gRawModeOn) {
+        tcsetattr(gTerminal, TCSANOW, &gSaved);
+        gRawModeOn = 0;
+    }
+}
+
+void onEndingSignal(int signalNumber) {
+    restoreTerminal();
+    struct sigaction byDefault {};
+    byDefault.sa_handler = SIG_DFL;
+    sigemptyset(&byDefault.sa_mask);
+    sigaction(signalNumber, &byDefault, nullptr);
+    // The signal stays blocked while this handler runs; it is delivered again,
+    // now with its default action, as soon as the handler returns.
+    raise(signalNumber);
+}
+
+termios rawSettings(const termios& cooked) {
+    termios raw = cooked;
+    // No break-to-SIGINT, no CR/NL translation, no 8th-bit stripping, no
+    // XON/XOFF: Ctrl+S, Ctrl+Q and Enter must arrive as the bytes typed.
+    raw.c_iflag &= ~tcflag_t{BRKINT | ICRNL | INLCR | IGNCR | ISTRIP | IXON};
+    // No echo, no line editing, and Ctrl+C, Ctrl+\ or Ctrl+Z are keys rather
+    // than signals; IEXTEN off leaves no system-specific input handling that
+    // could swallow a key such as Ctrl+V.
+    raw.c_lflag &= ~tcflag_t{ECHO | ECHONL | ICANON | ISIG | IEXTEN};
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    // Output processing stays as it was, so text written before and after the
+    // wait looks the same.
+    return raw;
+}
+
+// One byte from the terminal, waiting at most timeoutMs, or forever when it
+// is negative. Returns -1 on timeout, end of input (hang-up) or read error.
+int readByte(int fd, int timeoutMs) {
+    for (;;) {
+        if (timeoutMs >= 0) {
+            pollfd ready{fd, POLLIN, 0};
+            const int polled = poll(&ready, 1, timeoutMs);
+            if (polled < 0 && errno == EINTR) continue;
+            if (polled <= 0) return -1;
+        }
+        unsigned char byte = 0;
+        const ssize_t got = read(fd, &byte, 1);
+        if (got == 1) return byte;
+        if (got < 0 && errno == EINTR) continue;
+        return -1;
+    }
+}
+
+// The first byte of one key, after all of the key's bytes have been read.
+int readKey(int fd) {
+    const int first = readByte(fd, -1);
+    if (first < 0) return first;
+    KeyDecoder decoder;
+    for (bool more = decoder.start(first); more;) {
+        const int next = readByte(fd, kSequenceGapMs);
+        more = next >= 0 && decoder.take(next);
+    }
+    return first;
+}
+
+sigset_t endingSignalSet() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int signalNumber : kEndingSignals) sigaddset(&set, signalNumber);
+    return set;
+}
+
+}  // namespace
+
+int waitForKey() {
+    const int fd = open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    File terminal(fd);
+    termios saved{};
+    if (tcgetattr(fd, &saved) != 0) return -1;
+
+    const sigset_t ending = endingSignalSet();
+    sigset_t callerMask;
+    sigprocmask(SIG_BLOCK, &ending, &callerMask);
+
+    gTerminal = fd;
+    gSaved = saved;
+    struct sigaction previous[kEndingSignalCount];
+    struct sigaction ours {};
+    ours.sa_handler = onEndingSignal;
+    ours.sa_mask = ending;
+    for (int i = 0; i < kEndingSignalCount; ++i) {
+        sigaction(kEndingSignals[i], nullptr, &previous[i]);
+        // An ignored signal would not have ended the program, so it must not
+        // end the wait either.
+        if (previous[i].sa_handler != SIG_IGN) sigaction(kEndingSignals[i], &ours, nullptr);
+    }
+    const termios raw = rawSettings(saved);
+    gRawModeOn = 1;
+    const bool rawModeSet = tcsetattr(fd, TCSANOW, &raw) == 0;
+    sigprocmask(SIG_SETMASK, &callerMask, nullptr);
+
+    const int key = rawModeSet ? readKey(fd) : -1;
+
+    sigprocmask(SIG_BLOCK, &ending, nullptr);
+    restoreTerminal();
+    for (int i = 0; i < kEndingSignalCount; ++i) sigaction(kEndingSignals[i], &previous[i], nullptr);
+    gTerminal = -1;
+    sigprocmask(SIG_SETMASK, &callerMask, nullptr);
+    return key;
+}
+
+}  // namespace corvalen::platform

@@ -1,0 +1,62 @@
+// A buffered byte sink for the console and the output file.
+//
+// The report writes up to 199,999 records to both; one large buffer per sink
+// keeps that to a few system calls. The sink does not own what it writes to:
+// a ByteWriter (an open file, standard output, or a test's memory) takes the
+// bytes, and its owner closes it. A sink remembers its first failed write:
+// the output file must never report success after losing data, while the
+// console's failures are simply not acted on. After a failure it stops
+// writing, so a full disk is not asked again for every record.
+#pragma once
+
+#include <cstddef>
+#include <cstring>
+#include <string_view>
+
+namespace corvalen {
+
+// Where a ByteSink puts its bytes; implemented by whoever owns the file.
+class ByteWriter {
+public:
+    // Writes all `size` bytes, retrying short and interrupted writes; false
+    // when the system refused some of them.
+    virtual bool writeAll(const char* data, std::size_t size) = 0;
+
+protected:
+    ~ByteWriter() = default;
+};
+
+class ByteSink {
+public:
+    ByteSink(ByteWriter& writer, char* storage, std::size_t capacity)
+        : writer_(&writer), storage_(storage), capacity_(capacity) {}
+    ByteSink(const ByteSink&) = delete;
+    ByteSink& operator=(const ByteSink&) = delete;
+    ByteSink(ByteSink&&) = default;
+    ByteSink& operator=(ByteSink&&) = default;
+
+    void write(std::string_view bytes) {
+        if (bytes.size() <= capacity_ - used_) {
+            std::memcpy(storage_ + used_, bytes.data(), bytes.size());
+            used_ += bytes.size();
+            return;
+        }
+        writeSlow(bytes);
+    }
+    // Hands everything buffered to the writer; false if anything was ever lost.
+    bool flush();
+
+    bool failed() const { return failed_; }
+
+private:
+    void writeSlow(std::string_view bytes);
+    void pass(const char* data, std::size_t size);
+
+    ByteWriter* writer_;
+    char* storage_;
+    std::size_t capacity_;
+    std::size_t used_ = 0;
+    bool failed_ = false;
+};
+
+}  // namespace corvalen

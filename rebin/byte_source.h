@@ -1,0 +1,74 @@
+// A buffered byte stream read by the scanners: standard input for the dialogue, the spectrum file for the reader.
+//
+// The stream does not own what it reads: a ByteReader (an open file, standard
+// input, or a test's bytes in memory) hands it bytes in large pieces, into
+// storage that the caller owns, so nothing is allocated and a token may span
+// any refill. It keeps one byte of look-ahead and a count of the line feeds
+// consumed, so that a message can name the line on which it stands. A failed
+// read ends the stream like the end of the file, but is remembered, so that
+// the run can tell a damaged input from a short one.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace corvalen {
+
+// Where a ByteSource gets its bytes; implemented by whoever owns the file.
+class ByteReader {
+public:
+    struct Result {
+        std::size_t count;  // bytes placed; 0 without failure is the end of the file
+        bool failed;        // the system reported an error; nothing more will be read
+    };
+    // Reads up to `capacity` bytes; an interrupted call is retried, not failed.
+    virtual Result readSome(char* into, std::size_t capacity) = 0;
+
+protected:
+    ~ByteReader() = default;
+};
+
+class ByteSource {
+public:
+    ByteSource(ByteReader& reader, char* storage, std::size_t capacity)
+        : reader_(&reader), storage_(storage), capacity_(capacity) {}
+    ByteSource(const ByteSource&) = delete;
+    ByteSource& operator=(const ByteSource&) = delete;
+    ByteSource(ByteSource&&) = default;
+    ByteSource& operator=(ByteSource&&) = default;
+
+    // The next byte (0..255), or -1 once the stream has ended.
+    int peek() {
+        if (pos_ == end_ && !refill()) [[unlikely]] return -1;
+        return static_cast<unsigned char>(*pos_);
+    }
+    // Only after a peek() that returned a byte.
+    void advance() { ++pos_; }
+    // Line feeds can only be consumed as white space, so the white-space
+    // skipper counts them and nothing else pays for it.
+    void countLineFeed() { ++lineFeeds_; }
+
+    // Consumes everything up to and including the next line feed, however far
+    // away; returns false when the stream ended first.
+    bool skipLine();
+
+    // The line on which the next unread byte stands, counting from 1.
+    std::int64_t line() const { return lineFeeds_ + 1; }
+
+    // Whether the stream ended because a read failed rather than at the end of the file.
+    bool failed() const { return failed_; }
+
+private:
+    bool refill();
+
+    ByteReader* reader_;
+    char* storage_;
+    std::size_t capacity_;
+    const char* pos_ = nullptr;
+    const char* end_ = nullptr;
+    bool ended_ = false;
+    bool failed_ = false;
+    std::int64_t lineFeeds_ = 0;
+};
+
+}  // namespace corvalen

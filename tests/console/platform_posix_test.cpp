@@ -1,0 +1,78 @@
+// Tests what only a POSIX system can show of the platform's files: a pipe read in pieces, a full disk, symbolic links.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "console/platform.h"
+#include "numtext/number_scan.h"
+#include "rebin/byte_source.h"
+#include "support/temp_dir.h"
+
+namespace corvalen {
+namespace {
+
+using testing::TempDir;
+
+// A real stream that delivers its bytes a few at a time, read through a
+// buffer so small that every number is split across refills somewhere.
+TEST(PlatformPosix, ReadsANamedPipeAcrossShortReads) {
+    const std::string text = "  -12.5e-1\n3.25\r\n1e\t.5 12345678901234567890123 -0.0078125 7e+2x";
+    const double expected[] = {-1.25, 3.25, 1.0, 0.5, 12345678901234567890123.0, -0.0078125, 700.0};
+    TempDir dir;
+    const std::string fifo = dir.file("pipe");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::thread writer([&] {
+        platform::File end = platform::openForWriting(fifo);
+        for (std::size_t at = 0; at < text.size(); at += 3) {
+            end.writeAll(text.data() + at, std::min<std::size_t>(3, text.size() - at));
+            std::this_thread::yield();
+        }
+    });
+    platform::File pipe = platform::openForReading(fifo);
+    ASSERT_TRUE(pipe.isOpen());
+    char storage[5];
+    ByteSource in(pipe, storage, sizeof storage);
+    ScannedNumber number;
+    for (double value : expected) {
+        scanNumber(in, number);
+        ASSERT_EQ(number.reason, ScanReason::Ok);
+        EXPECT_EQ(toDouble(number), value);
+    }
+    scanNumber(in, number);
+    EXPECT_EQ(number.reason, ScanReason::NotANumber);
+    EXPECT_EQ(in.peek(), 'x');
+    EXPECT_EQ(in.line(), 3);
+    writer.join();
+}
+
+TEST(PlatformPosix, AFullDiskFailsTheWrite) {
+    platform::File full = platform::openForWriting("/dev/full");
+    ASSERT_TRUE(full.isOpen());
+    EXPECT_FALSE(full.writeAll("x", 1));
+}
+
+TEST(PlatformPosix, AFailedReadIsAFailureNotTheEnd) {
+    // This process's memory opens as a file, and its first read, at address
+    // 0, fails: that page is never mapped.
+    platform::File memory = platform::openForReading("/proc/self/mem");
+    ASSERT_TRUE(memory.isOpen());
+    char byte;
+    const ByteReader::Result got = memory.readSome(&byte, 1);
+    EXPECT_TRUE(got.failed);
+    EXPECT_EQ(got.count, 0u);
+}
+
+TEST(PlatformPosix, ASymbolicLinkNamesTheFileItPointsTo) {
+    TempDir dir;
+    dir.write("in.txt", "data");
+    std::filesystem::create_symlink("in.txt", dir.file("link.txt"));
+    const platform::File input = platform::openForReading(dir.file("in.txt"));
+    EXPECT_TRUE(platform::isSameFile(input, dir.file("link.txt")));
+}
+
+}  // namespace
+}  // namespace corvalen

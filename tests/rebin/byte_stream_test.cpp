@@ -1,0 +1,97 @@
+// Tests the buffered byte source and sink: refills that split tokens, line counting, and failures that are remembered.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "numtext/number_scan.h"
+#include "rebin/byte_sink.h"
+#include "rebin/byte_source.h"
+#include "support/memory_file.h"
+
+namespace corvalen {
+namespace {
+
+using testing::MemoryFile;
+
+// Every number, sign and exponent is split across refills somewhere when the
+// storage is this small and the reader hands out three bytes at a time.
+TEST(ByteSource, TokensSpanRefillsOfAnySize) {
+    const std::string text = "  -12.5e-1\n3.25\r\n1e\t.5 12345678901234567890123 -0.0078125 7e+2x";
+    const double expected[] = {-1.25, 3.25, 1.0, 0.5, 12345678901234567890123.0, -0.0078125, 700.0};
+    for (std::size_t capacity : {1u, 2u, 3u, 5u, 7u, 64u}) {
+        MemoryFile file(text);
+        file.limitReadsTo(3);
+        char storage[64];
+        ByteSource in(file, storage, capacity);
+        ScannedNumber number;
+        for (double value : expected) {
+            scanNumber(in, number);
+            ASSERT_EQ(number.reason, ScanReason::Ok) << capacity;
+            EXPECT_EQ(toDouble(number), value) << capacity;
+        }
+        scanNumber(in, number);
+        EXPECT_EQ(number.reason, ScanReason::NotANumber) << capacity;
+        EXPECT_EQ(in.peek(), 'x') << capacity;
+        EXPECT_EQ(in.line(), 3) << capacity;
+        EXPECT_FALSE(in.failed()) << capacity;
+    }
+}
+
+TEST(ByteSource, SkipsLinesOfAnyLengthAndCountsThem) {
+    MemoryFile file(std::string(100000, '#') + "\r\nsecond\n\nlast");
+    char storage[16];
+    ByteSource in(file, storage, sizeof storage);
+    EXPECT_TRUE(in.skipLine());
+    EXPECT_EQ(in.peek(), 's');
+    EXPECT_TRUE(in.skipLine());
+    EXPECT_TRUE(in.skipLine());
+    EXPECT_EQ(in.line(), 4);
+    EXPECT_FALSE(in.skipLine()) << "the last line has no line feed";
+    EXPECT_EQ(in.peek(), -1);
+    EXPECT_FALSE(in.failed());
+}
+
+TEST(ByteSource, AFailedReadEndsTheStreamAndIsRemembered) {
+    MemoryFile file("12 34 56");
+    file.failReadsAt(4);
+    char storage[2];
+    ByteSource in(file, storage, sizeof storage);
+    std::string seen;
+    for (int c = in.peek(); c >= 0; c = in.peek()) {
+        seen += static_cast<char>(c);
+        in.advance();
+    }
+    EXPECT_EQ(seen, "12 3");
+    EXPECT_TRUE(in.failed());
+    EXPECT_EQ(in.peek(), -1) << "a failed stream stays ended";
+}
+
+TEST(ByteSink, KeepsBytesInOrderAcrossItsBuffer) {
+    MemoryFile file;
+    char storage[8];
+    ByteSink out(file, storage, sizeof storage);
+    out.write("abc");
+    out.write("defgh");  // fills the buffer exactly
+    out.write("0123456789ABCDEF");  // longer than the buffer: written through
+    out.write("xy");
+    EXPECT_EQ(file.contents(), "abcdefgh0123456789ABCDEF") << "only full buffers go out before a flush";
+    EXPECT_TRUE(out.flush());
+    EXPECT_EQ(file.contents(), "abcdefgh0123456789ABCDEFxy");
+}
+
+TEST(ByteSink, AFailedWriteIsRememberedAndNothingMoreIsWritten) {
+    MemoryFile file;
+    file.failWritesBeyond(10);
+    char storage[4];
+    ByteSink out(file, storage, sizeof storage);
+    for (const char* piece : {"0123", "4567", "89AB", "CDEF"}) out.write(piece);
+    EXPECT_TRUE(out.failed());
+    EXPECT_EQ(file.contents(), "0123456789");
+    const int callsAtFailure = file.writeCalls();
+    out.write("GHIJKLMN");
+    EXPECT_FALSE(out.flush());
+    EXPECT_EQ(file.writeCalls(), callsAtFailure) << "after the failure the writer was asked again";
+}
+
+}  // namespace
+}  // namespace corvalen
