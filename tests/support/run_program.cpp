@@ -11,7 +11,13 @@
 
 namespace corvalen::testing {
 
-ProgramRun runProgram(const std::string& workDir, const std::string& answers) {
+ProgramRun runProgram(const std::string& workDir, const std::string& answers,
+                      const std::vector<std::string>& arguments) {
+    // Built before the fork: the child only calls what is safe there.
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>("corvalen"));
+    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
     int toChild[2], fromChild[2];
     if (pipe(toChild) != 0 || pipe(fromChild) != 0) return {};
     const pid_t pid = fork();
@@ -24,7 +30,7 @@ ProgramRun runProgram(const std::string& workDir, const std::string& answers) {
         close(fromChild[0]);
         close(fromChild[1]);
         if (chdir(workDir.c_str()) != 0) _exit(127);
-        execl(CORVALEN_BINARY, "corvalen", static_cast<char*>(nullptr));
+        execv(CORVALEN_BINARY, argv.data());
         _exit(127);
     }
     close(toChild[0]);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "support/dialogue_texts.h"
 #include "support/temp_dir.h"
@@ -16,7 +17,9 @@ struct ProgramRun {
 
 // Starts the program in `workDir` in a new session (so it has no controlling
 // terminal), feeds `answers` to its standard input and closes it, and
-// collects standard output until the program ends.
-ProgramRun runProgram(const std::string& workDir, const std::string& answers);
+// collects standard output until the program ends. `arguments` follow the
+// program's name on its command line.
+ProgramRun runProgram(const std::string& workDir, const std::string& answers,
+                      const std::vector<std::string>& arguments = {});
 
 }  // namespace corvalen::testing
