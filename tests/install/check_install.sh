@@ -1,20 +1,22 @@
 #!/bin/sh
 # Installs the build into a fresh prefix and checks the installed program and manual page.
 #
-# Usage: check_install.sh CMAKE BUILD_DIR SOURCE_MAN_PAGE
+# Usage: check_install.sh CMAKE BUILD_DIR BUILT_MAN_PAGE
 #
 # Why it is shaped so: the install rules are only proven by running them, so
 # the test installs for real, into a temporary prefix that nothing else uses,
 # and then looks at what arrived as a user would: the program at bin/, runnable
-# from there, and the page at share/man/man1/, the very file of the source
-# tree, well formed. Where groff (Debian's groff-base) or mandoc is present,
-# the page must render without a single warning; without either, only its
-# structure can be checked, and the test says so.
+# from there, and the page at share/man/man1/, compressed as man reads it,
+# the very page that the build made from the source tree's (with the version
+# in its title line, the one the program itself reports), well formed. Where
+# groff (Debian's groff-base) or mandoc is present, the page must render
+# without a single warning; without either, only its structure can be
+# checked, and the test says so.
 set -eu
 
 cmake=$1
 build=$2
-source_page=$3
+built_page=$3
 
 fail() {
     echo "FAIL: $*" >&2
@@ -29,10 +31,18 @@ prefix=$work/prefix
     { cat "$work/install.log" >&2; fail "cmake --install failed"; }
 
 program=$prefix/bin/corvalen
-page=$prefix/share/man/man1/corvalen.1
+installed_page=$prefix/share/man/man1/corvalen.1.gz
+page=$work/corvalen.1
 [ -f "$program" ] && [ -x "$program" ] || fail "no executable at $program"
-[ -f "$page" ] || fail "no manual page at $page"
-cmp -s "$page" "$source_page" || fail "installed page differs from $source_page"
+[ -f "$installed_page" ] || fail "no manual page at $installed_page"
+gzip -dc "$installed_page" > "$page" || fail "$installed_page is not gzip data"
+cmp -s "$page" "$built_page" || fail "installed page differs from $built_page"
+
+# The page's title line names the version that the program reports.
+version=$("$program" --version) || fail "--version failed"
+version=${version#corvalen }
+grep -qx "\.TH CORVALEN 1 [0-9-]* \"Corvalen $version\" \"User Commands\"" "$page" ||
+    fail "the title line does not name version $version: $(grep '^\.TH' "$page")"
 
 # The installed program runs: a missing input file ends the dialogue at once.
 mkdir "$work/run"
@@ -77,4 +87,4 @@ elif command -v mandoc > /dev/null 2>&1; then
 else
     echo "neither groff nor mandoc found: only the page's structure was checked"
 fi
-echo "installed and checked: $program, $page"
+echo "installed and checked: $program, $installed_page"
