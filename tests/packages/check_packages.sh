@@ -35,9 +35,20 @@ fail() {
     failures=$((failures + 1))
 }
 pass() { echo "ok: $*"; }
+# `pass_since N message`: passes when no check failed since the count was N.
+pass_since() {
+    if ((failures == $1)); then pass "$2"; fi
+}
 
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT INT TERM
+own_wine_prefix=
+cleanup() {
+    # The Wine server of this run's own prefix, and nothing else, is ended
+    # before the prefix is removed under it.
+    if [[ -n $own_wine_prefix ]]; then WINEPREFIX=$own_wine_prefix wineserver -k 2> /dev/null || true; fi
+    rm -rf "$work"
+}
+trap cleanup EXIT INT TERM
 
 # A value from a build folder's CMake cache, such as CMAKE_PROJECT_VERSION.
 cache_value() {
@@ -91,6 +102,7 @@ else
 fi
 
 # The control data.
+before=$failures
 field() { dpkg-deb --field "$deb" "$1"; }
 [[ $(field Package) == corvalen ]] || fail "Package is '$(field Package)'"
 [[ $(field Version) == "$version" ]] || fail "Version is '$(field Version)', CMake says $version"
@@ -107,7 +119,7 @@ description=$(field Description)
 grep -q "vibration and acoustics engineers" <<< "$description" || fail "the description does not say for whom"
 homepage=$(cache_value "$build" CORVALEN_HOMEPAGE)
 [[ $(field Homepage) == "$homepage" ]] || fail "Homepage is '$(field Homepage)', the cache says '$homepage'"
-pass "control data: $(field Package) $(field Version) $(field Architecture), section $(field Section), depends $(field Depends)"
+pass_since "$before" "control data: $(field Package) $(field Version) $(field Architecture), section $(field Section), depends $(field Depends)"
 
 # Debian's own verdict; every tag is shown, errors fail.
 # lintian exits 2 when it finds an error (--fail-on), 1 when it could not run.
@@ -148,6 +160,7 @@ head -n 1 "$docs/copyright" | grep -qx 'Format: https://www.debian.org/doc/packa
 
 # The manual page renders through man without a single warning, and its
 # title line carries the version.
+before=$failures
 man_page=$root/usr/share/man/man1/corvalen.1.gz
 MANWIDTH=80 man --warnings -l "$man_page" > "$work/man.txt" 2> "$work/man.err" || fail "man -l failed on the page"
 if [[ -s $work/man.err ]]; then
@@ -156,7 +169,7 @@ if [[ -s $work/man.err ]]; then
 fi
 grep -q "Corvalen $version" "$work/man.txt" || fail "the rendered page does not name version $version"
 grep -q '^NAME' "$work/man.txt" || fail "the rendered page has no NAME section"
-pass "manual page renders with man -l, no warnings, version $version"
+pass_since "$before" "manual page renders with man -l, no warnings, version $version"
 
 # The example, as a user runs it from a copy of the installed folder: with no
 # controlling terminal the final key wait ends at once.
@@ -209,21 +222,27 @@ LIST
     (cd "$work/unzipped" && cmake -E tar xf "$zip")
     unzipped=$work/unzipped/$top
     source_dir=$(cache_value "$windows_build" corvalen_SOURCE_DIR)
+    before=$failures
     is_crlf_copy_of "$unzipped/README.txt" "$source_dir/README.md" || fail "README.txt is not README.md with CR-LF"
     for name in answers.txt machine_spectrum.txt expected_machine_spectrum_10hz.txt; do
         is_crlf_copy_of "$unzipped/examples/$name" "$source_dir/examples/$name" ||
             fail "examples/$name is not the example with CR-LF"
     done
-    pass "text files have CR-LF line ends and otherwise the example's bytes"
+    pass_since "$before" "text files have CR-LF line ends and otherwise the example's bytes"
 
     # The program from the zip, under Wine in a prefix of this run's own.
-    export WINEPREFIX=$work/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+    own_wine_prefix=$work/wine
+    export WINEPREFIX=$own_wine_prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
     wine_version=$(cd "$unzipped" && setsid -w wine ./corvalen.exe --version < /dev/null 2> "$work/wine.err") || true
-    [[ $wine_version == "corvalen $version"* ]] || fail "corvalen.exe --version says '$wine_version'"
+    # Standard output is in text mode on Windows: the line ends in CR-LF.
+    [[ $wine_version == "corvalen $version"$'\r' ]] || fail "corvalen.exe --version says '$wine_version'"
     status=0
     (cd "$unzipped/examples" && setsid -w wine ../corvalen.exe < answers.txt > console.txt 2>> "$work/wine.err") ||
         status=$?
-    [[ $status -eq 0 ]] || fail "corvalen.exe ended the example with status $status"
+    if ((status != 0)); then
+        cat "$work/wine.err" >&2
+        fail "corvalen.exe ended the example with status $status"
+    fi
     output_name=$(tr -d '\r' < "$unzipped/examples/answers.txt" | sed -n 5p)
     if cmp "$unzipped/examples/$output_name" "$unzipped/examples/expected_machine_spectrum_10hz.txt"; then
         pass "corvalen.exe from the zip converts the example to the expected CR-LF bytes under Wine"
