@@ -115,6 +115,8 @@ INSTANTIATE_TEST_SUITE_P(
                     KeyCase{"CtrlC", "\x03", 3},
                     KeyCase{"CtrlBackslash", "\x1c", 28},
                     KeyCase{"CtrlS", "\x13", 19},
+                    // Ctrl+Z at a raw terminal is a key, not a stop.
+                    KeyCase{"CtrlZ", "\x1a", 26},
                     KeyCase{"ArrowUp", "\x1b[A", 27},
                     KeyCase{"CtrlArrowUp", "\x1b[1;5A", 27},
                     KeyCase{"F1", "\x1bOP", 27},
@@ -164,6 +166,30 @@ INSTANTIATE_TEST_SUITE_P(EndingSignals, KeyWaitSignals,
                          [](const testing::TestParamInfo<int>& signal) {
                              return std::string(sigabbrev_np(signal.param));
                          });
+
+// A stop from outside (kill -TSTP, a job-control shell, a terminal
+// multiplexer) must give the shell a usable terminal while the program is
+// stopped, and the wait must go on in raw mode once it is continued.
+TEST(KeyWaitDriver, AStopLeavesTheTerminalUsableAndAContinueWaitsOn) {
+    PtySession session;
+    ASSERT_TRUE(session.startAsForegroundJob({KEY_WAIT_DRIVER})) << "could not start " << KEY_WAIT_DRIVER;
+    ASSERT_TRUE(session.waitForOutput("ready", kStartLimit)) << pty::visible(session.output());
+    ASSERT_TRUE(session.waitForRawMode(kStartLimit)) << "the wait never switched to raw mode";
+
+    ASSERT_EQ(kill(session.jobPid(), SIGTSTP), 0);
+    ASSERT_TRUE(session.waitForJobState('T', kEndLimit)) << "SIGTSTP did not stop the program";
+    ASSERT_NO_FATAL_FAILURE(expectSettingsRestored(session)) << "stopped with the terminal in raw mode";
+
+    ASSERT_EQ(kill(session.jobPid(), SIGCONT), 0);
+    ASSERT_TRUE(session.waitForRawMode(kEndLimit)) << "raw mode did not come back after SIGCONT";
+    EXPECT_FALSE(session.waitForExit(kPatience)) << "the wait ended without a key";
+    ASSERT_TRUE(session.type("x"));
+    const std::optional<int> status = session.waitForExit(kEndLimit);
+    ASSERT_TRUE(status) << "a key did not end the continued wait";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << pty::describeStatus(*status);
+    EXPECT_NE(session.output().find("key 120\r\n"), std::string::npos) << pty::visible(session.output());
+    expectSettingsRestored(session);
+}
 
 // Under a service or CI there is no terminal: the wait must not block.
 TEST(KeyWaitDriver, WithoutATerminalReturnsAtOnce) {

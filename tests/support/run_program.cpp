@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,7 +12,7 @@
 
 namespace corvalen::testing {
 
-ProgramRun runProgram(const std::string& workDir, const std::string& answers) {
+ProgramRun runProgram(const std::string& workDir, const std::string& answers, long long fileSizeLimit) {
     int toChild[2], fromChild[2];
     if (pipe(toChild) != 0 || pipe(fromChild) != 0) return {};
     const pid_t pid = fork();
@@ -24,6 +25,10 @@ ProgramRun runProgram(const std::string& workDir, const std::string& answers) {
         close(fromChild[0]);
         close(fromChild[1]);
         if (chdir(workDir.c_str()) != 0) _exit(127);
+        if (fileSizeLimit >= 0) {
+            const rlimit limit{static_cast<rlim_t>(fileSizeLimit), static_cast<rlim_t>(fileSizeLimit)};
+            if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(127);
+        }
         execl(CORVALEN_BINARY, "corvalen", static_cast<char*>(nullptr));
         _exit(127);
     }

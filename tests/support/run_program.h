@@ -16,7 +16,8 @@ struct ProgramRun {
 
 // Starts the program in `workDir` in a new session (so it has no controlling
 // terminal), feeds `answers` to its standard input and closes it, and
-// collects standard output until the program ends.
-ProgramRun runProgram(const std::string& workDir, const std::string& answers);
+// collects standard output until the program ends. A file-size limit of 0 or
+// more is set on the program as `ulimit -f` would (in bytes).
+ProgramRun runProgram(const std::string& workDir, const std::string& answers, long long fileSizeLimit = -1);
 
 }  // namespace corvalen::testing
