@@ -258,8 +258,10 @@ protected:
 
     // Starts the program, types the answers and waits until the calculation
     // is reported complete and the key wait has begun.
-    void startAndAnswer(PtySession& session, const std::string& typed) {
-        ASSERT_TRUE(session.start({CORVALEN_BINARY})) << "could not start " << CORVALEN_BINARY;
+    void startAndAnswer(PtySession& session, const std::string& typed, bool asForegroundJob = false) {
+        const bool started = asForegroundJob ? session.startAsForegroundJob({CORVALEN_BINARY})
+                                             : session.start({CORVALEN_BINARY});
+        ASSERT_TRUE(started) << "could not start " << CORVALEN_BINARY;
         ASSERT_TRUE(session.type(typed));
         ASSERT_TRUE(session.waitForOutput("Press any key to exit.", milliseconds(10000)))
             << pty::visible(session.output());
@@ -303,6 +305,23 @@ TEST_F(CorvalenAtConsole, KeyTypedRightAfterTheLastAnswerEndsTheWait) {
     ASSERT_NO_FATAL_FAILURE(startAndAnswer(session, answers(output_.string() + "\nx")));
     ASSERT_NO_FATAL_FAILURE(expectEndsWithStatusZero(session));
     EXPECT_EQ(pty::visible(session.unreadInput()), "");
+}
+
+// As a job of an interactive shell: stopped during the wait, the program
+// leaves the shell a usable terminal, and continued, it waits on for a key.
+TEST_F(CorvalenAtConsole, AStopDuringTheWaitLeavesTheTerminalUsable) {
+    PtySession session;
+    ASSERT_NO_FATAL_FAILURE(startAndAnswer(session, answers(output_.string() + "\n"), true));
+    ASSERT_TRUE(session.waitForRawMode(kStartLimit));
+
+    ASSERT_EQ(kill(session.jobPid(), SIGTSTP), 0);
+    ASSERT_TRUE(session.waitForJobState('T', kEndLimit)) << "SIGTSTP did not stop the program";
+    ASSERT_NO_FATAL_FAILURE(expectSettingsRestored(session)) << "stopped with the terminal in raw mode";
+    ASSERT_EQ(kill(session.jobPid(), SIGCONT), 0);
+    ASSERT_TRUE(session.waitForRawMode(kEndLimit)) << "raw mode did not come back after SIGCONT";
+    EXPECT_FALSE(session.waitForExit(kPatience)) << "the wait ended without a key";
+    ASSERT_TRUE(session.type("q"));
+    ASSERT_NO_FATAL_FAILURE(expectEndsWithStatusZero(session));
 }
 
 TEST_F(CorvalenAtConsole, TerminationDuringTheWaitRestoresTheTerminal) {
