@@ -170,19 +170,21 @@ INSTANTIATE_TEST_SUITE_P(EndingSignals, KeyWaitSignals,
 // A stop from outside (kill -TSTP, a job-control shell, a terminal
 // multiplexer) must give the shell a usable terminal while the program is
 // stopped, and the wait must go on in raw mode once it is continued.
+void stopAndContinueTheWait(PtySession& session) {
+    ASSERT_TRUE(session.waitForRawMode(kStartLimit)) << "the wait never switched to raw mode";
+    ASSERT_EQ(kill(session.jobPid(), SIGTSTP), 0);
+    ASSERT_TRUE(session.waitForJobState('T', kEndLimit)) << "SIGTSTP did not stop the program";
+    ASSERT_NO_FATAL_FAILURE(expectSettingsRestored(session)) << "stopped with the terminal in raw mode";
+    ASSERT_EQ(kill(session.jobPid(), SIGCONT), 0);
+    ASSERT_TRUE(session.waitForRawMode(kEndLimit)) << "raw mode did not come back after SIGCONT";
+    EXPECT_FALSE(session.waitForExit(kPatience)) << "the wait ended without a key";
+}
+
 TEST(KeyWaitDriver, AStopLeavesTheTerminalUsableAndAContinueWaitsOn) {
     PtySession session;
     ASSERT_TRUE(session.startAsForegroundJob({KEY_WAIT_DRIVER})) << "could not start " << KEY_WAIT_DRIVER;
     ASSERT_TRUE(session.waitForOutput("ready", kStartLimit)) << pty::visible(session.output());
-    ASSERT_TRUE(session.waitForRawMode(kStartLimit)) << "the wait never switched to raw mode";
-
-    ASSERT_EQ(kill(session.jobPid(), SIGTSTP), 0);
-    ASSERT_TRUE(session.waitForJobState('T', kEndLimit)) << "SIGTSTP did not stop the program";
-    ASSERT_NO_FATAL_FAILURE(expectSettingsRestored(session)) << "stopped with the terminal in raw mode";
-
-    ASSERT_EQ(kill(session.jobPid(), SIGCONT), 0);
-    ASSERT_TRUE(session.waitForRawMode(kEndLimit)) << "raw mode did not come back after SIGCONT";
-    EXPECT_FALSE(session.waitForExit(kPatience)) << "the wait ended without a key";
+    ASSERT_NO_FATAL_FAILURE(stopAndContinueTheWait(session));
     ASSERT_TRUE(session.type("x"));
     const std::optional<int> status = session.waitForExit(kEndLimit);
     ASSERT_TRUE(status) << "a key did not end the continued wait";
@@ -312,14 +314,7 @@ TEST_F(CorvalenAtConsole, KeyTypedRightAfterTheLastAnswerEndsTheWait) {
 TEST_F(CorvalenAtConsole, AStopDuringTheWaitLeavesTheTerminalUsable) {
     PtySession session;
     ASSERT_NO_FATAL_FAILURE(startAndAnswer(session, answers(output_.string() + "\n"), true));
-    ASSERT_TRUE(session.waitForRawMode(kStartLimit));
-
-    ASSERT_EQ(kill(session.jobPid(), SIGTSTP), 0);
-    ASSERT_TRUE(session.waitForJobState('T', kEndLimit)) << "SIGTSTP did not stop the program";
-    ASSERT_NO_FATAL_FAILURE(expectSettingsRestored(session)) << "stopped with the terminal in raw mode";
-    ASSERT_EQ(kill(session.jobPid(), SIGCONT), 0);
-    ASSERT_TRUE(session.waitForRawMode(kEndLimit)) << "raw mode did not come back after SIGCONT";
-    EXPECT_FALSE(session.waitForExit(kPatience)) << "the wait ended without a key";
+    ASSERT_NO_FATAL_FAILURE(stopAndContinueTheWait(session));
     ASSERT_TRUE(session.type("q"));
     ASSERT_NO_FATAL_FAILURE(expectEndsWithStatusZero(session));
 }
