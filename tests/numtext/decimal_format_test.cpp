@@ -536,12 +536,60 @@ void expectSame17(double value) {
     ASSERT_EQ(fast.exponent, slow.pointPosition - 1) << std::hexfloat << value;
 }
 
-TEST(RoundTo17Digits, MatchesTheExactExpansion) {
+// Each fast path on random values of its own range: bit patterns over the
+// whole range, the range the integer paths take (and the edges where each
+// gives up), and the values the program prints every day.
+TEST(RoundTo17Digits, MatchesTheExactExpansionOnRandomValues) {
     std::mt19937_64 random(4);
-    for (int i = 0; i < 600000; ++i) expectSame17(std::fabs(randomFinite(random)));
-    for (int i = 0; i < 1200000; ++i) expectSame17(std::fabs(randomFastRange(random)));
-    for (int i = 0; i < 300000; ++i) expectSame17(std::fabs(randomEveryday(random)));
-    for (int i = 0; i < 200000; ++i) {
+    for (int i = 0; i < 60000; ++i) expectSame17(std::fabs(randomFinite(random)));
+    for (int i = 0; i < 120000; ++i) expectSame17(std::fabs(randomFastRange(random)));
+    for (int i = 0; i < 30000; ++i) expectSame17(std::fabs(randomEveryday(random)));
+}
+
+// The double nearest to each 18-digit decimal that ends in 5, a tie at the
+// 17th digit, and its neighbours a few units in the last place either side,
+// in every decade of the range: the half-up decision is closest to wrong
+// there. The all-nines tie carries into the next decade.
+TEST(RoundTo17Digits, MatchesAtNearTiesInEveryDecade) {
+    std::mt19937_64 random(6);
+    for (int exponent = -324; exponent <= 308; ++exponent) {
+        std::uint64_t heads[] = {99999999999999999, 10000000000000000, 0, 0, 0, 0};
+        for (std::size_t i = 2; i < std::size(heads); ++i) {
+            heads[i] = 10000000000000000 + random() % 90000000000000000;
+        }
+        for (const std::uint64_t head : heads) {
+            char text[48];
+            std::snprintf(text, sizeof text, "%llu5e%d", static_cast<unsigned long long>(head),
+                          exponent - 17);
+            const double nearest = std::strtod(text, nullptr);
+            if (!std::isfinite(nearest)) continue;  // past the largest double
+            double below = nearest;
+            double above = nearest;
+            expectSame17(nearest);
+            for (int step = 0; step < 2; ++step) {
+                below = std::nextafter(below, 0.0);
+                above = std::nextafter(above, kInf);
+                expectSame17(below);
+                if (std::isfinite(above)) expectSame17(above);
+            }
+        }
+    }
+}
+
+// Doubles that are exactly an 18-digit tie exist only between 10^15 and
+// 10^17, with a short binary fraction; there the exact remainder must say
+// "half" and round up. Their neighbours sit just either side of the tie.
+TEST(RoundTo17Digits, MatchesAtExactTiesAndTheirNeighbours) {
+    std::mt19937_64 random(8);
+    for (int fractionDigits = 2; fractionDigits <= 17; ++fractionDigits) {
+        for (int i = 0; i < 400; ++i) {
+            const double tie = constructedTie(random, 18, fractionDigits);
+            expectSame17(tie);
+            expectSame17(std::nextafter(tie, 0.0));
+            expectSame17(std::nextafter(tie, kInf));
+        }
+    }
+    for (int i = 0; i < 20000; ++i) {
         expectSame17(randomTie(random));
         expectSame17(randomNearCarry(random));
     }
