@@ -28,9 +28,9 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <cmath>
 #include <cstring>
 
+#include "numtext/binary_double.h"
 #include "numtext/exact_decimal.h"
 
 namespace corvalen {
@@ -141,9 +141,9 @@ bool settle(Uint128 truncated, bool roundUp, int exponent, Decimal17& out) {
     return true;
 }
 
-bool roundExactScale(std::uint64_t mantissa, int binaryExponent, int scale, int exponent,
+bool roundExactScale(std::uint64_t significand, int binaryExponent, int scale, int exponent,
                      Decimal17& out) {
-    const Uint128 scaled = mantissa * kPowersOfFive[static_cast<std::size_t>(scale)];
+    const Uint128 scaled = significand * kPowersOfFive[static_cast<std::size_t>(scale)];
     const int shift = binaryExponent + scale;
     if (shift >= 0) {  // an integer: nothing to round
         if (shift > 64) return false;
@@ -157,56 +157,56 @@ bool roundExactScale(std::uint64_t mantissa, int binaryExponent, int scale, int 
     return settle(scaled >> dropped, roundUp, exponent, out);
 }
 
-bool roundWideScale(std::uint64_t mantissa, int binaryExponent, int scale, int exponent,
+bool roundWideScale(std::uint64_t significand, int binaryExponent, int scale, int exponent,
                     Decimal17& out) {
     if (scale > kLastWideScale) return false;
     const TruncatedPower& power =
         kWidePowersOfFive[static_cast<std::size_t>(scale - kLastExactScale - 1)];
-    // mantissa * leading = high * 2^64 + low64, below 2^181.
+    // significand * leading = high * 2^64 + low64, below 2^181.
     const auto leadingLow = static_cast<std::uint64_t>(power.leading);
     const auto leadingHigh = static_cast<std::uint64_t>(power.leading >> 64);
-    const Uint128 lowPart = Uint128{mantissa} * leadingLow;
-    const Uint128 high = Uint128{mantissa} * leadingHigh + (lowPart >> 64);
+    const Uint128 lowPart = Uint128{significand} * leadingLow;
+    const Uint128 high = Uint128{significand} * leadingHigh + (lowPart >> 64);
     const auto low64 = static_cast<std::uint64_t>(lowPart);
-    // x * 10^s lies in [product, product + mantissa) * 2^-dropped.
+    // x * 10^s lies in [P, P + significand) * 2^-dropped, P = high * 2^64 + low64.
     const int dropped = -(binaryExponent + scale + power.shift);
     // Count half units: bit 0 of floor(2 * x * 10^s) is the half-up decision,
     // and both ends of the interval must agree on that count.
     const int cut = dropped - 1;
     if (cut < 64 || cut >= 192) return false;
-    const std::uint64_t upperLow64 = low64 + (mantissa - 1);
+    const std::uint64_t upperLow64 = low64 + (significand - 1);
     const Uint128 upperHigh = high + (upperLow64 < low64 ? 1 : 0);
     const Uint128 halfUnits = high >> (cut - 64);
     if ((upperHigh >> (cut - 64)) != halfUnits) return false;
     return settle(halfUnits >> 1, (halfUnits & 1) != 0, exponent, out);
 }
 
-bool roundLargeInteger(std::uint64_t mantissa, int binaryExponent, int tens, int exponent,
+bool roundLargeInteger(std::uint64_t significand, int binaryExponent, int tens, int exponent,
                        Decimal17& out) {
     // x / 10^t = m * 2^(q - t) / 5^t; the shifted m must stay below 2^128.
     const int shift = binaryExponent - tens;
     if (tens > kLastNarrowDivisor || shift < 0 || shift > 74) return false;
-    const Uint128 numerator = Uint128{mantissa} << shift;
+    const Uint128 numerator = Uint128{significand} << shift;
     const auto divisor = static_cast<std::uint64_t>(kPowersOfFive[static_cast<std::size_t>(tens)]);
     const Uint128 quotient = numerator / divisor;
     const auto remainder = static_cast<std::uint64_t>(numerator - quotient * divisor);
     return settle(quotient, remainder >= divisor - remainder, exponent, out);
 }
 
-bool roundFast(std::uint64_t mantissa, int binaryExponent, Decimal17& out) {
-    const int log2Floor = static_cast<int>(std::bit_width(mantissa)) - 1 + binaryExponent;
+bool roundFast(std::uint64_t significand, int binaryExponent, Decimal17& out) {
+    const int log2Floor = static_cast<int>(std::bit_width(significand)) - 1 + binaryExponent;
     // x in [2^k, 2^(k+1)) spans at most one power of ten, so e is this or one more.
     const int exponent = floorLog10OfPowerOfTwo(log2Floor);
     const int scale = 16 - exponent;
-    if (scale < 0) return roundLargeInteger(mantissa, binaryExponent, -scale, exponent, out);
-    if (scale <= kLastExactScale) return roundExactScale(mantissa, binaryExponent, scale, exponent, out);
-    return roundWideScale(mantissa, binaryExponent, scale, exponent, out);
+    if (scale < 0) return roundLargeInteger(significand, binaryExponent, -scale, exponent, out);
+    if (scale <= kLastExactScale) return roundExactScale(significand, binaryExponent, scale, exponent, out);
+    return roundWideScale(significand, binaryExponent, scale, exponent, out);
 }
 
-// The path that is always right: the 18th exact digit decides.
-Decimal17 roundFromExpansion(double magnitude) {
+// The path that is always right: the 18th exact digit of |value| decides.
+Decimal17 roundFromExpansion(double value) {
     ExactDecimal expansion;
-    exactDecimal(magnitude, expansion);
+    exactDecimal(value, expansion);
     std::uint64_t digits = 0;
     for (std::size_t i = 0; i < 17; ++i) {
         const int digit = i < expansion.count ? expansion.digits[i] - '0' : 0;
@@ -296,40 +296,35 @@ char* padTo(int width, std::size_t bodyLength, char* out, std::size_t& total) {
 }
 
 // Infinities and NaNs as the C library spells them, but NaN never signed.
-std::size_t formatNonFinite(double value, int width, char* out) {
-    const char* text = std::isnan(value) ? "nan" : (std::signbit(value) ? "-inf" : "inf");
+std::size_t formatNonFinite(const BinaryDouble& decoded, int width, char* out) {
+    const char* text = decoded.kind == DoubleKind::NotANumber ? "nan" : (decoded.negative ? "-inf" : "inf");
     const std::size_t length = std::strlen(text);
     std::size_t total = 0;
     std::memcpy(padTo(width, length, out, total), text, length);
     return total;
 }
 
-double magnitudeOf(double value) {
-    return std::bit_cast<double>(std::bit_cast<std::uint64_t>(value) & ~(std::uint64_t{1} << 63));
+// |value| to 17 digits, for a finite value already decoded.
+Decimal17 roundFinite(const BinaryDouble& decoded, double value) {
+    if (decoded.kind == DoubleKind::Zero) return {0, 0};
+    Decimal17 result;
+    if (roundFast(decoded.significand, decoded.exponent, result)) return result;
+    return roundFromExpansion(value);
 }
 
 }  // namespace
 
 Decimal17 roundTo17Digits(double magnitude) {
-    const double positive = magnitudeOf(magnitude);
-    const std::uint64_t bits = std::bit_cast<std::uint64_t>(positive);
-    const int biasedExponent = static_cast<int>(bits >> 52);
-    std::uint64_t mantissa = bits & ((std::uint64_t{1} << 52) - 1);
-    int binaryExponent = -1074;
-    if (biasedExponent != 0) {
-        mantissa |= std::uint64_t{1} << 52;
-        binaryExponent = biasedExponent - 1075;
-    }
-    if (mantissa == 0) return {0, 0};
-    Decimal17 result;
-    if (biasedExponent != 0x7FF && roundFast(mantissa, binaryExponent, result)) return result;
-    return roundFromExpansion(positive);
+    const BinaryDouble decoded = decodeDouble(magnitude);
+    if (!isFinite(decoded.kind)) return {0, 0};
+    return roundFinite(decoded, magnitude);
 }
 
 std::size_t formatFixed2(double value, int width, char* out) {
-    if (!std::isfinite(value)) return formatNonFinite(value, width, out);
-    const bool negative = std::signbit(value);
-    const Decimal17 rounded = roundTo17Digits(magnitudeOf(value));
+    const BinaryDouble decoded = decodeDouble(value);
+    if (!isFinite(decoded.kind)) return formatNonFinite(decoded, width, out);
+    const bool negative = decoded.negative;
+    const Decimal17 rounded = roundFinite(decoded, value);
 
     // The result counted in hundredths: the digits down to the 10^-2 place.
     // Up to 19 of them fit in 64 bits; past that the 17 digits are followed
@@ -367,9 +362,10 @@ std::size_t formatFixed2(double value, int width, char* out) {
 }
 
 std::size_t formatExp4(double value, int width, char* out) {
-    if (!std::isfinite(value)) return formatNonFinite(value, width, out);
-    const bool negative = std::signbit(value);
-    const Decimal17 rounded = roundTo17Digits(magnitudeOf(value));
+    const BinaryDouble decoded = decodeDouble(value);
+    if (!isFinite(decoded.kind)) return formatNonFinite(decoded, width, out);
+    const bool negative = decoded.negative;
+    const Decimal17 rounded = roundFinite(decoded, value);
 
     std::uint64_t mantissa = 0;  // five digits: d.dddd
     int exponent = 0;

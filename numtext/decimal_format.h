@@ -47,7 +47,8 @@ struct Decimal17 {
     int exponent;
 };
 
-// The magnitude of a finite double rounded half-up to 17 significant digits.
+// The magnitude of a finite double rounded half-up to 17 significant digits;
+// the sign is ignored, and an infinity or NaN gives {0, 0} like a zero.
 // A fast exact integer path decides almost every value; the rest go through
 // the exact decimal expansion.
 Decimal17 roundTo17Digits(double magnitude);
