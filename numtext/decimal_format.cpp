@@ -21,8 +21,9 @@
 // else, including every value outside those ranges, falls back to the exact
 // decimal expansion. The tests compare the fast paths with that expansion.
 //
-// Layout writes straight into the caller's buffer from the right, with a
-// two-digit table; divisions are by compile-time constants. Nothing allocates.
+// Layout writes straight into the caller's buffer from the right, two
+// digits at a time (decimal_digits.h); divisions are by compile-time
+// constants. Nothing allocates.
 #include "numtext/decimal_format.h"
 
 #include <algorithm>
@@ -31,6 +32,7 @@
 #include <cstring>
 
 #include "numtext/binary_double.h"
+#include "numtext/decimal_digits.h"
 #include "numtext/exact_decimal.h"
 
 namespace corvalen {
@@ -38,28 +40,6 @@ namespace {
 
 __extension__ typedef unsigned __int128 Uint128;
 
-constexpr std::uint64_t kPowersOfTen[] = {
-    1ULL,
-    10ULL,
-    100ULL,
-    1'000ULL,
-    10'000ULL,
-    100'000ULL,
-    1'000'000ULL,
-    10'000'000ULL,
-    100'000'000ULL,
-    1'000'000'000ULL,
-    10'000'000'000ULL,
-    100'000'000'000ULL,
-    1'000'000'000'000ULL,
-    10'000'000'000'000ULL,
-    100'000'000'000'000ULL,
-    1'000'000'000'000'000ULL,
-    10'000'000'000'000'000ULL,
-    100'000'000'000'000'000ULL,
-    1'000'000'000'000'000'000ULL,
-    10'000'000'000'000'000'000ULL,
-};
 constexpr std::uint64_t kSmallest17Digits = kPowersOfTen[16];
 constexpr std::uint64_t kSmallest18Digits = kPowersOfTen[17];
 constexpr std::uint64_t kSmallest19Digits = kPowersOfTen[18];
@@ -222,35 +202,6 @@ Decimal17 roundFromExpansion(double value) {
 }
 
 // ---- layout ----
-
-constexpr char kDigitPairs[] =
-    "00010203040506070809"
-    "10111213141516171819"
-    "20212223242526272829"
-    "30313233343536373839"
-    "40414243444546474849"
-    "50515253545556575859"
-    "60616263646566676869"
-    "70717273747576777879"
-    "80818283848586878889"
-    "90919293949596979899";
-
-// Writes exactly count digits of value (leading zeros included) ending just before end.
-void writeDigitsBackward(char* end, std::uint64_t value, int count) {
-    for (; count >= 2; count -= 2) {
-        const auto pair = static_cast<std::size_t>(value % 100) * 2;
-        value /= 100;
-        *--end = kDigitPairs[pair + 1];
-        *--end = kDigitPairs[pair];
-    }
-    if (count == 1) *--end = static_cast<char>('0' + value % 10);
-}
-
-int decimalLength(std::uint64_t value) {
-    int length = 1;
-    while (length < 20 && value >= kPowersOfTen[length]) ++length;
-    return length;
-}
 
 // Half-up at the cut: drops the last Dropped of the 17 digits, and the first
 // dropped digit >= 5 carries one into the kept ones (which may then gain a digit).

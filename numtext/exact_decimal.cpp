@@ -15,6 +15,7 @@
 #include <cstdint>
 
 #include "numtext/binary_double.h"
+#include "numtext/decimal_digits.h"
 
 namespace corvalen {
 namespace {
@@ -63,23 +64,6 @@ void multiplyByPowerOfTwo(BigDecimal& n, int exponent) {
     if (exponent > 0) multiplyBy(n, std::uint32_t{1} << exponent);
 }
 
-// Writes count digits of value, leading zeros included, ending just before end.
-void writeDigits(char* end, std::uint32_t value, int count) {
-    for (int i = 0; i < count; ++i) {
-        *--end = static_cast<char>('0' + value % 10);
-        value /= 10;
-    }
-}
-
-int digitCount(std::uint32_t value) {
-    int count = 1;
-    while (value >= 10) {
-        value /= 10;
-        ++count;
-    }
-    return count;
-}
-
 }  // namespace
 
 void exactDecimal(double value, ExactDecimal& out) {
@@ -112,12 +96,12 @@ void exactDecimal(double value, ExactDecimal& out) {
     }
 
     const std::uint32_t top = n.limb[n.size - 1];
-    const int topDigits = digitCount(top);
+    const int topDigits = decimalLength(top);
     char* cursor = out.digits + topDigits;
-    writeDigits(cursor, top, topDigits);
+    writeDigitsBackward(cursor, top, topDigits);
     for (std::size_t i = n.size - 1; i-- > 0;) {
         cursor += kLimbDigits;
-        writeDigits(cursor, n.limb[i], kLimbDigits);
+        writeDigitsBackward(cursor, n.limb[i], kLimbDigits);
     }
     std::size_t count = static_cast<std::size_t>(cursor - out.digits);
     out.pointPosition = static_cast<int>(count) - fractionDigits;
