@@ -1,8 +1,7 @@
 // Tests the number, integer and word scanners: the header's examples, the ends of the range, and strtod as an oracle.
 //
-// The scanners read any source with peek, advance and countLineFeed; the
-// tests give them a string, so that what a scan consumed is simply how far
-// the source's position moved.
+// The scanners read from a string in memory, so that what a scan consumed
+// is simply how far the source's position moved.
 #include "numtext/number_scan.h"
 
 #include <gtest/gtest.h>
@@ -16,20 +15,12 @@
 #include <string>
 #include <string_view>
 
+#include "support/memory_source.h"
+
 namespace corvalen {
 namespace {
 
-struct MemorySource {
-    std::string_view text;
-    std::size_t position = 0;
-    long lineFeeds = 0;
-
-    int peek() const {
-        return position < text.size() ? static_cast<unsigned char>(text[position]) : -1;
-    }
-    void advance() { ++position; }
-    void countLineFeed() { ++lineFeeds; }
-};
+using testing::MemorySource;
 
 // A value only when the scan succeeded.
 struct NumberResult {
