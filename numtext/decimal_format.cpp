@@ -238,8 +238,7 @@ std::uint64_t roundToLeadingDigits(std::uint64_t digits, int kept) {
 
 // Right-aligns a body of bodyLength characters; returns the start of the body.
 char* padTo(int width, std::size_t bodyLength, char* out, std::size_t& total) {
-    const std::size_t field =
-        width > 0 ? std::min(static_cast<std::size_t>(width), kMaxFormattedLength) : 0;
+    const std::size_t field = fieldWidth(width);
     const std::size_t padding = field > bodyLength ? field - bodyLength : 0;
     std::memset(out, ' ', padding);
     total = padding + bodyLength;

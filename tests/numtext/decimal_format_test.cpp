@@ -35,14 +35,18 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kMinSubnormal = std::numeric_limits<double>::denorm_min();
 constexpr double kMaxDouble = std::numeric_limits<double>::max();
 
+// Buffers of exactly the advertised size, so that a text longer than its
+// bound overruns them (and the sanitizer build says so).
 std::string fixed(double value, int width = 10) {
-    char out[kMaxFormattedLength];
-    return std::string(out, formatFixed2(value, width, out));
+    std::string out(maxFixed2Length(width), '#');
+    out.resize(formatFixed2(value, width, out.data()));
+    return out;
 }
 
 std::string exp4(double value, int width = 12) {
-    char out[kMaxFormattedLength];
-    return std::string(out, formatExp4(value, width, out));
+    std::string out(maxExp4Length(width), '#');
+    out.resize(formatExp4(value, width, out.data()));
+    return out;
 }
 
 struct Case {
@@ -249,22 +253,55 @@ TEST(DecimalFormat, EndsOfTheRange) {
     EXPECT_EQ(fixed(-kMaxDouble), "-" + maxFixed);
 }
 
-TEST(DecimalFormat, WritesOnlyWhatItReturns) {
-    // The widest texts there are, in and beyond the widest field.
-    for (int width : {0, 12, 400}) {
-        for (double value : {-kMaxDouble, -kMinSubnormal, -0.0, 1.0}) {
-            char out[kMaxFormattedLength + 16];
-            std::fill(std::begin(out), std::end(out), '#');
-            const std::size_t fixedLength = formatFixed2(value, width, out);
-            ASSERT_LE(fixedLength, kMaxFormattedLength);
-            EXPECT_EQ(out[fixedLength], '#');
-            std::fill(std::begin(out), std::end(out), '#');
-            const std::size_t expLength = formatExp4(value, width, out);
-            ASSERT_LE(expLength, kMaxFormattedLength);
-            EXPECT_EQ(out[expLength], '#');
-        }
+// The bounds a caller sizes its buffer by, for the record's widths, for
+// fields wider than the longest text and for widths past the widest field.
+TEST(DecimalFormat, LengthBoundsFollowTheFormatsAndTheField) {
+    struct Bounds {
+        int width;
+        std::size_t fixed2;
+        std::size_t exp4;
+    };
+    const Bounds cases[] = {
+        // width  fixed2  exp4
+        {-5,      313,    12},   // "-" + 309 digits of DBL_MAX + ".00"; "-d.dddde-ddd"
+        {0,       313,    12},
+        {10,      313,    12},   // the record's centre field
+        {12,      313,    12},   // the record's amplitude field
+        {40,      313,    40},
+        {320,     320,    320},
+        {400,     340,    340},  // the widest field honoured
+    };
+    for (const Bounds& c : cases) {
+        EXPECT_EQ(maxFixed2Length(c.width), c.fixed2) << c.width;
+        EXPECT_EQ(maxExp4Length(c.width), c.exp4) << c.width;
     }
-    EXPECT_EQ(fixed(1.0, 400).size(), kMaxFormattedLength);
+}
+
+// No double writes past its bound, and the longest texts reach it: -DBL_MAX
+// in fixed form, any negative value in exponent form, a wide field.
+TEST(DecimalFormat, TextsStayWithinTheirBoundsAndTheLongestReachThem) {
+    const double values[] = {-kMaxDouble, kMaxDouble,  -kMinSubnormal, -1.0, -0.0,
+                             0.0,         -kInf,       kInf,           kNaN};
+    constexpr std::size_t kGuard = 16;
+    for (int width : {0, 10, 12, 320, 400}) {
+        std::size_t longestFixed2 = 0;
+        std::size_t longestExp4 = 0;
+        for (double value : values) {
+            std::string out(maxFixed2Length(width) + kGuard, '#');
+            const std::size_t fixed2Length = formatFixed2(value, width, out.data());
+            ASSERT_LE(fixed2Length, maxFixed2Length(width)) << value << " " << width;
+            EXPECT_EQ(out.find_first_not_of('#', fixed2Length), std::string::npos) << value << " " << width;
+            longestFixed2 = std::max(longestFixed2, fixed2Length);
+
+            out.assign(maxExp4Length(width) + kGuard, '#');
+            const std::size_t exp4Length = formatExp4(value, width, out.data());
+            ASSERT_LE(exp4Length, maxExp4Length(width)) << value << " " << width;
+            EXPECT_EQ(out.find_first_not_of('#', exp4Length), std::string::npos) << value << " " << width;
+            longestExp4 = std::max(longestExp4, exp4Length);
+        }
+        EXPECT_EQ(longestFixed2, maxFixed2Length(width)) << width;
+        EXPECT_EQ(longestExp4, maxExp4Length(width)) << width;
+    }
 }
 
 // ---------------------------------------------------------------- roundTo17Digits
