@@ -8,8 +8,9 @@
 // The C library rounds the exact value once, half-to-even, and writes two
 // exponent digits, so it disagrees on ties (0.125 -> "0.12" there, "0.13" here).
 //
-// Shape: roundTo17Digits() makes digits and a decimal exponent; the layout
-// functions then round again, carry, and lay out sign, padding and point.
+// Shape: roundTo17Digits() (decimal17.h) makes digits and a decimal exponent;
+// the layout functions then round again, carry, and lay out sign, padding
+// and point.
 // Neither allocates. A negative value keeps its '-' even when it rounds to
 // zero (and -0.0 has one), as printf does; NaN is always plain "nan".
 // A field narrower than the text widens; a width beyond kMaxFieldWidth counts
@@ -38,23 +39,9 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <cstdint>
 #include <limits>
 
 namespace corvalen {
-
-// value = digits * 10^(exponent - 16); digits has exactly 17 decimal digits,
-// or is 0 for a zero value (exponent 0 then).
-struct Decimal17 {
-    std::uint64_t digits;
-    int exponent;
-};
-
-// The magnitude of a finite double rounded half-up to 17 significant digits;
-// the sign is ignored, and an infinity or NaN gives {0, 0} like a zero.
-// A fast exact integer path decides almost every value; the rest go through
-// the exact decimal expansion.
-Decimal17 roundTo17Digits(double magnitude);
 
 // The widest field honoured; a wider one counts as this wide.
 constexpr std::size_t kMaxFieldWidth = 340;

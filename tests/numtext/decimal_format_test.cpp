@@ -7,9 +7,10 @@
 //
 // The reference formatter below knows nothing of the formatter's integer
 // paths: it takes the digit string of exactDecimal and rounds it as text,
-// first to 17 digits, then to the printed ones. Comparing the two on random
-// bit patterns, on the values the program prints every day, on constructed
-// ties and on values next to carries is what shows the fast paths exact.
+// first to 17 digits (rounding_reference.h), then to the printed ones.
+// Comparing the two on random bit patterns, on the values the program prints
+// every day, on constructed ties and on values next to carries shows the
+// layout and its second rounding exact.
 #include "numtext/decimal_format.h"
 
 #include <gtest/gtest.h>
@@ -18,17 +19,24 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
-#include <iterator>
 #include <limits>
 #include <random>
 #include <string>
 
-#include "numtext/exact_decimal.h"
+#include "rounding_reference.h"
+#include "rounding_samples.h"
 
 namespace corvalen {
 namespace {
+
+using testing::randomEveryday;
+using testing::randomFinite;
+using testing::randomNearCarry;
+using testing::randomTie;
+using testing::Reference17;
+using testing::reference17;
+using testing::roundDigitString;
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -304,80 +312,7 @@ TEST(DecimalFormat, TextsStayWithinTheirBoundsAndTheLongestReachThem) {
     }
 }
 
-// ---------------------------------------------------------------- roundTo17Digits
-
-TEST(RoundTo17Digits, KnownValues) {
-    struct Rounded {
-        double value;
-        std::uint64_t digits;
-        int exponent;
-    };
-    const Rounded cases[] = {
-        {0.0,                           0,                  0},
-        {1.0,                           10000000000000000,  0},
-        {0.1,                           10000000000000001, -1},  // 0.1000000000000000055
-        {std::nextafter(1.0, 0.0),      99999999999999989, -1},  // 0.99999999999999988898
-        {1e-14,                         10000000000000000, -14}, // 9.999999999999999988e-15 carries
-        {1e98,                          10000000000000000,  98}, // 9.99999999999999997690e97 carries
-        {1e-79,                         10000000000000000, -79}, // the same below 1e-16
-        {1000000000000000.25,           10000000000000003,  15}, // a tie
-        {kMinSubnormal,                 49406564584124654, -324},
-        {kMaxDouble,                    17976931348623157,  308},
-        {123456789012345678.0,          12345678901234568,  17},
-    };
-    for (const Rounded& c : cases) {
-        const Decimal17 r = roundTo17Digits(c.value);
-        EXPECT_EQ(r.digits, c.digits) << std::hexfloat << c.value;
-        EXPECT_EQ(r.exponent, c.exponent) << std::hexfloat << c.value;
-    }
-}
-
 // ---------------------------------------------------------------- the slow reference
-
-// Adds one to a decimal digit string; "" counts as 0. Returns true when the
-// string grew a digit ("999" -> "1000").
-bool incrementDigits(std::string& digits) {
-    for (std::size_t i = digits.size(); i-- > 0;) {
-        if (digits[i] != '9') {
-            ++digits[i];
-            return false;
-        }
-        digits[i] = '0';
-    }
-    digits.insert(digits.begin(), '1');
-    return true;
-}
-
-// The first `kept` digits of `digits`, rounded half-up at the next one.
-std::string roundDigitString(const std::string& digits, int kept) {
-    if (kept < 0) return "";
-    std::string head = digits.substr(0, static_cast<std::size_t>(kept));
-    if (static_cast<std::size_t>(kept) < digits.size() && digits[static_cast<std::size_t>(kept)] >= '5') {
-        incrementDigits(head);
-    }
-    return head;
-}
-
-// 17 digits with value = 0.d1...d17 * 10^pointPosition; no digits for zero.
-struct Reference17 {
-    std::string digits;
-    int pointPosition;
-};
-
-Reference17 reference17(double value) {
-    ExactDecimal exact;
-    exactDecimal(value, exact);
-    if (exact.count == 0) return {"", 0};
-    std::string all(exact.digits, exact.count);
-    all.resize(std::max<std::size_t>(all.size(), 17), '0');
-    std::string digits = roundDigitString(all, 17);
-    int point = exact.pointPosition;
-    if (digits.size() > 17) {  // 99..9 -> 100..0
-        digits.pop_back();
-        ++point;
-    }
-    return {digits, point};
-}
 
 std::string padLeft(std::string text, int width) {
     const auto field = static_cast<std::size_t>(std::max(width, 0));
@@ -437,104 +372,6 @@ TEST(ReferenceFormatter, AgreesWithTheHandWorkedCases) {
     EXPECT_EQ(referenceExp4(1e-14, 12),        " 1.0000e-014");
 }
 
-// ---------------------------------------------------------------- value sources
-
-double randomFinite(std::mt19937_64& random) {
-    for (;;) {
-        const double value = std::bit_cast<double>(random());
-        if (std::isfinite(value)) return value;
-    }
-}
-
-// Random sign and mantissa with a binary exponent between 2^-110 and 2^170,
-// which covers all of the fast paths and the edges where each gives up.
-double randomFastRange(std::mt19937_64& random) {
-    const std::uint64_t bits = random();
-    const std::uint64_t biased = 1023 - 110 + (bits >> 11) % 281;
-    return std::bit_cast<double>((bits & 0x800F'FFFF'FFFF'FFFF) | (biased << 52));
-}
-
-// What the program prints every day: band centres on regular grids and
-// amplitudes spread over eighteen decades.
-double randomEveryday(std::mt19937_64& random) {
-    std::uniform_int_distribution<int> grid(0, 400000);
-    std::uniform_real_distribution<double> unit(0.0, 1.0);
-    switch (random() % 6) {
-        case 0: return grid(random) * 0.05;
-        case 1: return grid(random) * 0.1;
-        case 2: return grid(random) * 0.005;
-        case 3: {  // 0..20000 with 0 to 4 decimals
-            const double scale = std::pow(10.0, static_cast<double>(random() % 5));
-            return std::round(unit(random) * 20000.0 * scale) / scale;
-        }
-        case 4: return std::pow(10.0, -12.0 + 18.0 * unit(random));
-        default: return -std::pow(10.0, -6.0 + 12.0 * unit(random));
-    }
-}
-
-// A double whose exact expansion has exactly `digits` significant digits and
-// ends in 5, so that it is a tie when rounded to one digit fewer: n + k / 2^j
-// with n of (digits - j) digits and k < 2^j odd, whose fraction has exactly
-// j digits. n * 2^j + k must stay below 2^53 to be exact, which bounds n;
-// the callers choose digits and j so that such an n exists.
-double constructedTie(std::mt19937_64& random, int digits, int fractionDigits) {
-    const int integerDigits = digits - fractionDigits;
-    const auto low = static_cast<std::uint64_t>(std::pow(10.0, integerDigits - 1));
-    const std::uint64_t high = std::min(10 * low, std::uint64_t{1} << (53 - fractionDigits));
-    const std::uint64_t n = low + random() % (high - low);
-    const std::uint64_t k = (random() % (std::uint64_t{1} << (fractionDigits - 1))) * 2 + 1;
-    return std::ldexp(static_cast<double>((n << fractionDigits) + k), -fractionDigits);
-}
-
-// Ties at the 17th digit (18 digits), at the second decimal (x.xx5) and at
-// the fifth significant digit (6 digits).
-double randomTie(std::mt19937_64& random) {
-    switch (random() % 3) {
-        case 0: return constructedTie(random, 18, 2 + static_cast<int>(random() % 16));
-        case 1: return constructedTie(random, 3 + 1 + static_cast<int>(random() % 12), 3);
-        default: {
-            const int fraction = 1 + static_cast<int>(random() % 5);
-            return constructedTie(random, 6, fraction);
-        }
-    }
-}
-
-// Values a few units in the last place around decimal boundaries where
-// carries happen: powers of ten, d.dddd5 * 10^k, and x.xx5.
-double randomNearCarry(std::mt19937_64& random) {
-    char text[64];
-    const int exponent = static_cast<int>(random() % 630) - 322;
-    switch (random() % 3) {
-        case 0: std::snprintf(text, sizeof text, "1e%d", exponent); break;
-        case 1: {  // 9.99993e.. to 9.99997e..
-            const int fifth = 3 + static_cast<int>(random() % 5);
-            std::snprintf(text, sizeof text, "9.9999%de%d", fifth, exponent);
-            break;
-        }
-        default:
-            std::snprintf(text, sizeof text, "%d.%02d5", static_cast<int>(random() % 100000),
-                          static_cast<int>(random() % 100));
-    }
-    double value = std::strtod(text, nullptr);
-    const int steps = static_cast<int>(random() % 9) - 4;
-    for (int i = 0; i < std::abs(steps); ++i) value = std::nextafter(value, steps < 0 ? 0.0 : kInf);
-    return value;
-}
-
-TEST(ConstructedTies, AreExactTies) {
-    // The generator must make what it says, or the tie comparisons test nothing.
-    std::mt19937_64 random(5);
-    for (int i = 0; i < 3000; ++i) {
-        const int digits = 6 + static_cast<int>(random() % 13);
-        const int fractionDigits = std::max(2, digits - 16) + static_cast<int>(random() % 4);
-        const double value = constructedTie(random, digits, fractionDigits);
-        ExactDecimal exact;
-        exactDecimal(value, exact);
-        ASSERT_EQ(exact.count, static_cast<std::size_t>(digits)) << std::hexfloat << value;
-        ASSERT_EQ(exact.digits[exact.count - 1], '5') << std::hexfloat << value;
-    }
-}
-
 // ---------------------------------------------------------------- against the reference
 
 void expectSameAsReference(double value) {
@@ -558,97 +395,6 @@ TEST(DecimalFormat, MatchesTheReferenceOnTiesAndCarries) {
         const double sign = i % 2 == 0 ? 1.0 : -1.0;  // ties go away from zero either way
         expectSameAsReference(sign * randomTie(random));
         expectSameAsReference(sign * randomNearCarry(random));
-    }
-}
-
-void expectSame17(double value) {
-    const Decimal17 fast = roundTo17Digits(value);
-    const Reference17 slow = reference17(value);
-    if (slow.digits.empty()) {
-        ASSERT_EQ(fast.digits, 0u) << std::hexfloat << value;
-        ASSERT_EQ(fast.exponent, 0) << std::hexfloat << value;
-        return;
-    }
-    ASSERT_EQ(fast.digits, std::stoull(slow.digits)) << std::hexfloat << value;
-    ASSERT_EQ(fast.exponent, slow.pointPosition - 1) << std::hexfloat << value;
-}
-
-// Each fast path on random values of its own range: bit patterns over the
-// whole range, the range the integer paths take (and the edges where each
-// gives up), and the values the program prints every day.
-TEST(RoundTo17Digits, MatchesTheExactExpansionOnRandomValues) {
-    std::mt19937_64 random(4);
-    for (int i = 0; i < 60000; ++i) expectSame17(std::fabs(randomFinite(random)));
-    for (int i = 0; i < 120000; ++i) expectSame17(std::fabs(randomFastRange(random)));
-    for (int i = 0; i < 30000; ++i) expectSame17(std::fabs(randomEveryday(random)));
-}
-
-// The double nearest to each 18-digit decimal that ends in 5, a tie at the
-// 17th digit, and its neighbours a few units in the last place either side,
-// in every decade of the range: the half-up decision is closest to wrong
-// there. The all-nines tie carries into the next decade.
-TEST(RoundTo17Digits, MatchesAtNearTiesInEveryDecade) {
-    std::mt19937_64 random(6);
-    for (int exponent = -324; exponent <= 308; ++exponent) {
-        std::uint64_t heads[] = {99999999999999999, 10000000000000000, 0, 0, 0, 0};
-        for (std::size_t i = 2; i < std::size(heads); ++i) {
-            heads[i] = 10000000000000000 + random() % 90000000000000000;
-        }
-        for (const std::uint64_t head : heads) {
-            char text[48];
-            std::snprintf(text, sizeof text, "%llu5e%d", static_cast<unsigned long long>(head),
-                          exponent - 17);
-            const double nearest = std::strtod(text, nullptr);
-            if (!std::isfinite(nearest)) continue;  // past the largest double
-            double below = nearest;
-            double above = nearest;
-            expectSame17(nearest);
-            for (int step = 0; step < 2; ++step) {
-                below = std::nextafter(below, 0.0);
-                above = std::nextafter(above, kInf);
-                expectSame17(below);
-                if (std::isfinite(above)) expectSame17(above);
-            }
-        }
-    }
-}
-
-// Doubles that are exactly an 18-digit tie exist only between 10^15 and
-// 10^17, with a short binary fraction; there the exact remainder must say
-// "half" and round up. Their neighbours sit just either side of the tie.
-TEST(RoundTo17Digits, MatchesAtExactTiesAndTheirNeighbours) {
-    std::mt19937_64 random(8);
-    for (int fractionDigits = 2; fractionDigits <= 17; ++fractionDigits) {
-        for (int i = 0; i < 400; ++i) {
-            const double tie = constructedTie(random, 18, fractionDigits);
-            expectSame17(tie);
-            expectSame17(std::nextafter(tie, 0.0));
-            expectSame17(std::nextafter(tie, kInf));
-        }
-    }
-    for (int i = 0; i < 20000; ++i) {
-        expectSame17(randomTie(random));
-        expectSame17(randomNearCarry(random));
-    }
-}
-
-TEST(RoundTo17Digits, MatchesAroundEveryPowerOfTwoAndTen) {
-    // Where the decade estimate from the binary exponent is most fragile.
-    for (int k = -1074; k <= 1023; ++k) {
-        double value = std::ldexp(1.0, k);
-        expectSame17(value);
-        expectSame17(std::nextafter(value, 0.0));
-        expectSame17(std::nextafter(value, kInf));
-    }
-    for (int k = -323; k <= 308; ++k) {
-        char text[16];
-        std::snprintf(text, sizeof text, "1e%d", k);
-        double value = std::strtod(text, nullptr);
-        for (int step = 0; step < 4; ++step) value = std::nextafter(value, 0.0);
-        for (int step = 0; step < 8; ++step) {
-            expectSame17(value);
-            value = std::nextafter(value, kInf);
-        }
     }
 }
 
