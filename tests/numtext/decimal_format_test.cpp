@@ -59,17 +59,17 @@ std::string exp4(double value, int width = 12) {
 
 struct Case {
     double value;
-    const char* expected;
+    const char* printed;
 };
 
 template <std::size_t N>
 void expectFixed(const Case (&cases)[N]) {
-    for (const Case& c : cases) EXPECT_EQ(fixed(c.value), c.expected) << std::hexfloat << c.value;
+    for (const Case& c : cases) EXPECT_EQ(fixed(c.value), c.printed) << std::hexfloat << c.value;
 }
 
 template <std::size_t N>
 void expectExp(const Case (&cases)[N]) {
-    for (const Case& c : cases) EXPECT_EQ(exp4(c.value), c.expected) << std::hexfloat << c.value;
+    for (const Case& c : cases) EXPECT_EQ(exp4(c.value), c.printed) << std::hexfloat << c.value;
 }
 
 // ---------------------------------------------------------------- the header's examples
@@ -97,6 +97,7 @@ TEST(DecimalFormat, HeaderExamplesHold) {
 
 TEST(FormatFixed2, CarriesRunThroughEveryDigit) {
     const Case cases[] = {
+        // value     printed
         {9.9999,     "     10.00"},
         {99.995,     "    100.00"},  // 99.995000000000004547
         {0.995,      "      1.00"},  // 0.99499999999999999556 -> 0.99500000000000000
@@ -111,6 +112,7 @@ TEST(FormatFixed2, CarriesRunThroughEveryDigit) {
 
 TEST(FormatFixed2, TiesGoUp) {
     const Case cases[] = {
+        // value              printed
         {0.125,               "      0.13"},  // exact ties: printf would give 0.12
         {0.375,               "      0.38"},
         {0.625,               "      0.63"},
@@ -124,6 +126,7 @@ TEST(FormatFixed2, TiesGoUp) {
 
 TEST(FormatFixed2, RoundsTwiceFirstTo17Digits) {
     const Case cases[] = {
+        // value     printed
         {21 * 0.005, "      0.11"},  // 0.10499999999999999611 -> 0.10500000000000000
         {999999.995, "1000000.00"},  // 999999.99499999999534 -> 999999.99500000000
         {0.005,      "      0.01"},  // 0.0050000000000000001041
@@ -136,6 +139,7 @@ TEST(FormatFixed2, RoundsTwiceFirstTo17Digits) {
 
 TEST(FormatFixed2, SmallValuesRoundToZero) {
     const Case cases[] = {
+        // value        printed
         {0.0,           "      0.00"},
         {0.001,         "      0.00"},
         {0.004,         "      0.00"},
@@ -149,6 +153,7 @@ TEST(FormatFixed2, SmallValuesRoundToZero) {
 
 TEST(FormatFixed2, NegativesKeepTheirSign) {
     const Case cases[] = {
+        // value    printed
         {-0.0,      "     -0.00"},
         {-0.001,    "     -0.00"},
         {-0.125,    "     -0.13"},  // ties go away from zero
@@ -175,6 +180,7 @@ TEST(FormatFixed2, WidthRightAlignsAndWidens) {
 
 TEST(FormatFixed2, LargeValuesPrintZerosAfterThe17thDigit) {
     const Case cases[] = {
+        // value               printed
         {1e20,                 "100000000000000000000.00"},
         {123456789012345678.0, "123456789012345680.00"},  // exactly 123456789012345680
         {9007199254740993.0,   "9007199254740992.00"},    // 2^53 + 1 rounds to 2^53
@@ -189,6 +195,7 @@ TEST(FormatFixed2, LargeValuesPrintZerosAfterThe17thDigit) {
 
 TEST(FormatExp4, MantissaCarriesIntoTheExponent) {
     const Case cases[] = {
+        // value         printed
         {9.99995,        " 1.0000e+001"},  // 9.9999500000000001165
         {9.99994,        " 9.9999e+000"},
         {0.000999995,    " 1.0000e-003"},  // 9.99995000000000000505e-4 -> 9.9999500000000000e-4
@@ -202,6 +209,7 @@ TEST(FormatExp4, MantissaCarriesIntoTheExponent) {
 
 TEST(FormatExp4, TiesGoUp) {
     const Case cases[] = {
+        // value    printed
         {1.03125,   " 1.0313e+000"},  // exact; printf would give 1.0312
         {12345.5,   " 1.2346e+004"},
         {12344.5,   " 1.2345e+004"},  // printf would give 1.2344
@@ -214,6 +222,7 @@ TEST(FormatExp4, TiesGoUp) {
 
 TEST(FormatExp4, ExponentHasSignAndThreeDigits) {
     const Case cases[] = {
+        // value   printed
         {1.0,      " 1.0000e+000"},
         {0.5,      " 5.0000e-001"},
         {12000.0,  " 1.2000e+004"},
