@@ -12,6 +12,7 @@
 #include "numtext/decimal_format.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "numtext/binary_double.h"
