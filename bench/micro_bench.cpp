@@ -55,7 +55,7 @@ void scanAndConvert(benchmark::State& state) {
 BENCHMARK(scanAndConvert);
 
 void formatCentres(benchmark::State& state) {
-    char out[kMaxFormattedLength];
+    char out[maxFixed2Length(10)];
     long i = 1;
     for (auto _ : state) {
         benchmark::DoNotOptimize(formatFixed2(static_cast<double>(i) * 0.05, 10, out));
@@ -70,7 +70,7 @@ void formatAmplitudes(benchmark::State& state) {
     std::uniform_real_distribution<double> amplitude(1e-6, 2.0);
     std::vector<double> values(4096);
     for (double& v : values) v = amplitude(random);
-    char out[kMaxFormattedLength];
+    char out[maxExp4Length(12)];
     std::size_t i = 0;
     for (auto _ : state) {
         benchmark::DoNotOptimize(formatExp4(values[i], 12, out));

@@ -16,6 +16,15 @@ public:
     platform::File openForWriting(const std::string& name) override { return platform::openForWriting(name); }
 };
 
+// A file name is one word. The system ends a name at a NUL byte, so the name
+// is what stands before the first one: the word's rest would otherwise be
+// echoed and printed as part of a name that no file has.
+void scanFileName(ByteSource& answers, std::string& name) {
+    scanWord(answers, name);
+    const std::size_t nul = name.find('\0');
+    if (nul != std::string::npos) name.resize(nul);
+}
+
 }  // namespace
 
 FileSystem& systemFiles() {
@@ -35,7 +44,7 @@ DialogueResult askSettings(ByteSource& answers, ByteSink& console, FileSystem& f
 
     say(console, "\n Please enter the input filename. \n");
     console.flush();
-    scanWord(answers, settings.inputName);
+    scanFileName(answers, settings.inputName);
     settings.input = files.openForReading(settings.inputName);
     if (!settings.input.isOpen()) {
         sayWithName(console, " Failed to open file: ", settings.inputName, " \n");
@@ -64,7 +73,7 @@ DialogueResult askSettings(ByteSource& answers, ByteSink& console, FileSystem& f
 
     say(console, "\n\n Enter output filename\n");
     console.flush();
-    scanWord(answers, settings.outputName);
+    scanFileName(answers, settings.outputName);
     sayWithName(console, "\n\n ", settings.outputName, " \n\n");
 
     // Checked before the output is opened, since opening truncates.

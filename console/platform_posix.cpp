@@ -148,8 +148,11 @@ void* tableMemory(std::size_t bytes) {
 
 void prepareProcess() {
     // A console that went away must not end the run before the output file is
-    // complete; console write failures are simply not acted on.
+    // complete; console write failures are simply not acted on. A file-size
+    // limit must fail the write it stops (EFBIG), so that the run says the
+    // output was not written, instead of killing the process without a word.
     std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
 }
 
 // ---- the key wait ----
@@ -161,14 +164,18 @@ namespace {
 // feels immediate.
 constexpr int kSequenceGapMs = 100;
 
-constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-constexpr int kEndingSignalCount = sizeof kEndingSignals / sizeof kEndingSignals[0];
+// Every signal whose handler touches the terminal's state: those whose
+// default action ends the process, the stop from outside, and the continue.
+constexpr int kHandledSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGCONT};
+constexpr int kHandledSignalCount = sizeof kHandledSignals / sizeof kHandledSignals[0];
 
 int gTerminal = -1;
 termios gSaved{};
-volatile sig_atomic_t gRawModeOn = 0;
+termios gRaw{};
+volatile sig_atomic_t gWaiting = 0;   // the wait wants raw mode whenever it has the terminal
+volatile sig_atomic_t gRawModeOn = 0;  // raw mode is what the terminal has now
 
-// Safe to call any number of times, and from the signal handler.
+// Safe to call any number of times, and from the signal handlers.
 void restoreTerminal() {
     if (gRawModeOn) {
         tcsetattr(gTerminal, TCSANOW, &gSaved);
@@ -176,15 +183,79 @@ void restoreTerminal() {
     }
 }
 
-void onEndingSignal(int signalNumber) {
-    restoreTerminal();
+// Only a foreground process may set the terminal; one continued in the
+// background gets raw mode when it is brought back and continued again.
+void enterRawMode() {
+    if (gWaiting && !gRawModeOn && tcgetpgrp(gTerminal) == getpgrp() &&
+        tcsetattr(gTerminal, TCSANOW, &gRaw) == 0) {
+        gRawModeOn = 1;
+    }
+}
+
+void takeDefaultAction(int signalNumber) {
     struct sigaction byDefault {};
     byDefault.sa_handler = SIG_DFL;
     sigemptyset(&byDefault.sa_mask);
     sigaction(signalNumber, &byDefault, nullptr);
+}
+
+void onEndingSignal(int signalNumber) {
+    restoreTerminal();
+    takeDefaultAction(signalNumber);
     // The signal stays blocked while this handler runs; it is delivered again,
     // now with its default action, as soon as the handler returns.
     raise(signalNumber);
+}
+
+void onContinue(int) {
+    const int savedErrno = errno;
+    enterRawMode();
+    errno = savedErrno;
+}
+
+struct sigaction handlerFor(void (*handler)(int));
+
+// A stop leaves the terminal to the shell as it found it, and the process
+// stops as it would have without the wait; continued, it waits on in raw
+// mode. The stop is the default action, raised and let through here, so that
+// nothing is lost; where the kernel discards it (a process group with no
+// shell to continue it), the wait simply goes on.
+void onStop(int signalNumber) {
+    const int savedErrno = errno;
+    restoreTerminal();
+    takeDefaultAction(signalNumber);
+    raise(signalNumber);
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, signalNumber);
+    sigprocmask(SIG_UNBLOCK, &stop, nullptr);  // stops here until continued
+    sigprocmask(SIG_BLOCK, &stop, nullptr);
+    const struct sigaction again = handlerFor(onStop);
+    sigaction(signalNumber, &again, nullptr);
+    enterRawMode();
+    errno = savedErrno;
+}
+
+sigset_t handledSignalSet() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int signalNumber : kHandledSignals) sigaddset(&set, signalNumber);
+    return set;
+}
+
+// Every handler runs with all the others blocked, so none of them can see
+// half of another's change to the terminal.
+struct sigaction handlerFor(void (*handler)(int)) {
+    struct sigaction action {};
+    action.sa_handler = handler;
+    action.sa_mask = handledSignalSet();
+    return action;
+}
+
+void (*handlerOf(int signalNumber))(int) {
+    if (signalNumber == SIGTSTP) return onStop;
+    if (signalNumber == SIGCONT) return onContinue;
+    return onEndingSignal;
 }
 
 termios rawSettings(const termios& cooked) {
@@ -205,6 +276,7 @@ termios rawSettings(const termios& cooked) {
 
 // One byte from the terminal, waiting at most timeoutMs, or forever when it
 // is negative. Returns -1 on timeout, end of input (hang-up) or read error.
+// A signal handled meanwhile (a stop and a continue) only restarts the wait.
 int readByte(int fd, int timeoutMs) {
     for (;;) {
         if (timeoutMs >= 0) {
@@ -233,13 +305,6 @@ int readKey(int fd) {
     return first;
 }
 
-sigset_t endingSignalSet() {
-    sigset_t set;
-    sigemptyset(&set);
-    for (int signalNumber : kEndingSignals) sigaddset(&set, signalNumber);
-    return set;
-}
-
 }  // namespace
 
 int waitForKey() {
@@ -248,33 +313,38 @@ int waitForKey() {
     File terminal(fd);
     termios saved{};
     if (tcgetattr(fd, &saved) != 0) return -1;
+    // A job in the background is stopped here by the terminal, as by any
+    // change of its settings, until it is brought to the foreground.
+    tcsetattr(fd, TCSANOW, &saved);
 
-    const sigset_t ending = endingSignalSet();
+    // The terminal's state changes only with every handled signal blocked.
+    const sigset_t handled = handledSignalSet();
     sigset_t callerMask;
-    sigprocmask(SIG_BLOCK, &ending, &callerMask);
+    sigprocmask(SIG_BLOCK, &handled, &callerMask);
 
     gTerminal = fd;
     gSaved = saved;
-    struct sigaction previous[kEndingSignalCount];
-    struct sigaction ours {};
-    ours.sa_handler = onEndingSignal;
-    ours.sa_mask = ending;
-    for (int i = 0; i < kEndingSignalCount; ++i) {
-        sigaction(kEndingSignals[i], nullptr, &previous[i]);
-        // An ignored signal would not have ended the program, so it must not
-        // end the wait either.
-        if (previous[i].sa_handler != SIG_IGN) sigaction(kEndingSignals[i], &ours, nullptr);
+    gRaw = rawSettings(saved);
+    struct sigaction previous[kHandledSignalCount];
+    for (int i = 0; i < kHandledSignalCount; ++i) {
+        sigaction(kHandledSignals[i], nullptr, &previous[i]);
+        // An ignored signal would not have ended or stopped the program, so
+        // it must not do so to the wait either.
+        if (previous[i].sa_handler == SIG_IGN) continue;
+        const struct sigaction ours = handlerFor(handlerOf(kHandledSignals[i]));
+        sigaction(kHandledSignals[i], &ours, nullptr);
     }
-    const termios raw = rawSettings(saved);
-    gRawModeOn = 1;
-    const bool rawModeSet = tcsetattr(fd, TCSANOW, &raw) == 0;
+    gWaiting = 1;
+    enterRawMode();
+    const bool rawModeSet = gRawModeOn != 0;
     sigprocmask(SIG_SETMASK, &callerMask, nullptr);
 
     const int key = rawModeSet ? readKey(fd) : -1;
 
-    sigprocmask(SIG_BLOCK, &ending, nullptr);
+    sigprocmask(SIG_BLOCK, &handled, nullptr);
+    gWaiting = 0;
     restoreTerminal();
-    for (int i = 0; i < kEndingSignalCount; ++i) sigaction(kEndingSignals[i], &previous[i], nullptr);
+    for (int i = 0; i < kHandledSignalCount; ++i) sigaction(kHandledSignals[i], &previous[i], nullptr);
     gTerminal = -1;
     sigprocmask(SIG_SETMASK, &callerMask, nullptr);
     return key;

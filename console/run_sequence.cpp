@@ -24,6 +24,16 @@ char gInputBuffer[kBufferBytes];
 char gConsoleBuffer[kBufferBytes];
 char gOutputBuffer[kBufferBytes];
 
+// A file that cannot be read to its end would give a result that looks
+// complete but is not: the run ends there, and the output file stays empty.
+int failedToRead(RunSettings& settings, ByteSink& console) {
+    sayWithName(console, "\n\n Failed to read file: ", settings.inputName, " \n");
+    console.flush();
+    settings.input.close();
+    settings.output.close();
+    return 1;
+}
+
 }  // namespace
 
 int runCorvalen(KeyWait waitKey) {
@@ -47,10 +57,12 @@ int runCorvalen(KeyWait waitKey) {
     say(console, "\n Reference 0 ");
     console.flush();
     skipHeaderLines(input, settings.headerLines);
+    if (input.failed()) return failedToRead(settings, console);
     say(console, "\n Reference 1 ");
     console.flush();
     const ReadOutcome outcome = readSpectrum(input, settings.amplitudeFormat, tables->spectrum);
     writeReadingWarnings(outcome, console);
+    if (outcome.end == ReadEnd::ReadFailed) return failedToRead(settings, console);
     say(console, "\n Reference 2 ");
     say(console, "\n Reference 3 ");
     console.flush();
@@ -67,6 +79,8 @@ int runCorvalen(KeyWait waitKey) {
     say(console, "\n Reference 6 ");
     console.flush();
     writeBandReport(tables->spectrum, tables->bands, output, console);
+    // Everything computed is shown, even when the file turns out not to hold it.
+    console.flush();
 
     settings.input.close();
     const bool written = output.flush() && settings.output.close();

@@ -10,7 +10,8 @@ namespace corvalen {
 using KeyWait = int (*)();
 
 // Returns the process exit status: 0 when the run reached the key wait,
-// 1 when a file could not be opened or the output could not be written.
+// 1 when a file could not be opened, the input could not be read or the
+// output could not be written.
 int runCorvalen(KeyWait waitKey);
 
 }  // namespace corvalen

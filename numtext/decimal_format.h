@@ -8,12 +8,14 @@
 // The C library rounds the exact value once, half-to-even, and writes two
 // exponent digits, so it disagrees on ties (0.125 -> "0.12" there, "0.13" here).
 //
-// Shape: roundTo17Digits() makes digits and a decimal exponent; the layout
-// functions then round again, carry, and lay out sign, padding and point.
+// Shape: roundTo17Digits() (decimal17.h) makes digits and a decimal exponent;
+// the layout functions then round again, carry, and lay out sign, padding
+// and point.
 // Neither allocates. A negative value keeps its '-' even when it rounds to
 // zero (and -0.0 has one), as printf does; NaN is always plain "nan".
-// A field narrower than the text widens; a width beyond kMaxFormattedLength
-// counts as kMaxFormattedLength.
+// A field narrower than the text widens; a width beyond kMaxFieldWidth counts
+// as kMaxFieldWidth, so that maxFixed2Length and maxExp4Length bound every
+// text and a caller can size its buffer at compile time.
 //
 // Examples, with the exact value and its 17 digits where they matter:
 //
@@ -35,30 +37,42 @@
 //   formatExp4(nan, 12)                    -> "         nan"
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
-#include <cstdint>
+#include <limits>
 
 namespace corvalen {
 
-// value = digits * 10^(exponent - 16); digits has exactly 17 decimal digits,
-// or is 0 for a zero value (exponent 0 then).
-struct Decimal17 {
-    std::uint64_t digits;
-    int exponent;
-};
+// The widest field honoured; a wider one counts as this wide.
+constexpr std::size_t kMaxFieldWidth = 340;
 
-// The magnitude of a finite double rounded half-up to 17 significant digits.
-// A fast exact integer path decides almost every value; the rest go through
-// the exact decimal expansion.
-Decimal17 roundTo17Digits(double magnitude);
+// The field a width asks for, once negative widths count as none and wide
+// ones as kMaxFieldWidth.
+constexpr std::size_t fieldWidth(int width) {
+    return width > 0 ? std::min(static_cast<std::size_t>(width), kMaxFieldWidth) : 0;
+}
 
-// Long enough for any double in either format, sign and padding included.
-constexpr std::size_t kMaxFormattedLength = 340;
+// The longest text formatFixed2 writes for any double in a field of `width`:
+// the sign and the 309 integer digits of -DBL_MAX, then ".00"; or the field,
+// when that is wider. Infinities and NaN are shorter.
+constexpr std::size_t maxFixed2Length(int width) {
+    constexpr std::size_t integerDigits = std::numeric_limits<double>::max_exponent10 + 1;
+    return std::max(1 + integerDigits + 3, fieldWidth(width));
+}
 
-// "%<width>.2lf": writes into out (no terminating NUL), returns the length.
+// The longest text formatExp4 writes for any double in a field of `width`:
+// "-d.dddde-ddd", 12 characters, the exponent always three digits; or the
+// field, when that is wider.
+constexpr std::size_t maxExp4Length(int width) {
+    return std::max(std::size_t{12}, fieldWidth(width));
+}
+
+// "%<width>.2lf": writes into out, which holds maxFixed2Length(width) bytes
+// (no terminating NUL), and returns the length.
 std::size_t formatFixed2(double value, int width, char* out);
 
-// "%<width>.4e" with a three-digit exponent: writes into out, returns the length.
+// "%<width>.4e" with a three-digit exponent: writes into out, which holds
+// maxExp4Length(width) bytes, and returns the length.
 std::size_t formatExp4(double value, int width, char* out);
 
 }  // namespace corvalen

@@ -14,6 +14,9 @@
 #include <bit>
 #include <cstdint>
 
+#include "numtext/binary_double.h"
+#include "numtext/decimal_digits.h"
+
 namespace corvalen {
 namespace {
 
@@ -61,52 +64,28 @@ void multiplyByPowerOfTwo(BigDecimal& n, int exponent) {
     if (exponent > 0) multiplyBy(n, std::uint32_t{1} << exponent);
 }
 
-// Writes count digits of value, leading zeros included, ending just before end.
-void writeDigits(char* end, std::uint32_t value, int count) {
-    for (int i = 0; i < count; ++i) {
-        *--end = static_cast<char>('0' + value % 10);
-        value /= 10;
-    }
-}
-
-int digitCount(std::uint32_t value) {
-    int count = 1;
-    while (value >= 10) {
-        value /= 10;
-        ++count;
-    }
-    return count;
-}
-
 }  // namespace
 
 void exactDecimal(double value, ExactDecimal& out) {
     out.count = 0;
     out.pointPosition = 0;
 
-    const std::uint64_t bits = std::bit_cast<std::uint64_t>(value);
-    const int biasedExponent = static_cast<int>((bits >> 52) & 0x7FF);
-    std::uint64_t mantissa = bits & ((std::uint64_t{1} << 52) - 1);
-    // Infinities and NaNs have no expansion; leaving them empty keeps a
-    // misuse harmless instead of reading past the limbs.
-    if (biasedExponent == 0x7FF) return;
-    int binaryExponent = -1074;
-    if (biasedExponent != 0) {
-        mantissa |= std::uint64_t{1} << 52;
-        binaryExponent = biasedExponent - 1075;
-    }
-    if (mantissa == 0) return;
+    const BinaryDouble decoded = decodeDouble(value);
+    // Zeros have no significant digits. Infinities and NaNs have no
+    // expansion; leaving them empty keeps a misuse harmless instead of
+    // reading past the limbs.
+    if (decoded.kind == DoubleKind::Zero || !isFinite(decoded.kind)) return;
 
     // Trailing zero bits only make the power of five longer than it needs to be.
-    const int trailingZeros = std::countr_zero(mantissa);
-    mantissa >>= trailingZeros;
-    binaryExponent += trailingZeros;
+    const int trailingZeros = std::countr_zero(decoded.significand);
+    std::uint64_t significand = decoded.significand >> trailingZeros;
+    const int binaryExponent = decoded.exponent + trailingZeros;
 
     BigDecimal n;
     n.size = 0;
-    while (mantissa != 0) {
-        n.limb[n.size++] = static_cast<std::uint32_t>(mantissa % kLimbBase);
-        mantissa /= kLimbBase;
+    while (significand != 0) {
+        n.limb[n.size++] = static_cast<std::uint32_t>(significand % kLimbBase);
+        significand /= kLimbBase;
     }
     int fractionDigits = 0;
     if (binaryExponent >= 0) {
@@ -117,12 +96,12 @@ void exactDecimal(double value, ExactDecimal& out) {
     }
 
     const std::uint32_t top = n.limb[n.size - 1];
-    const int topDigits = digitCount(top);
+    const int topDigits = decimalLength(top);
     char* cursor = out.digits + topDigits;
-    writeDigits(cursor, top, topDigits);
+    writeDigitsBackward(cursor, top, topDigits);
     for (std::size_t i = n.size - 1; i-- > 0;) {
         cursor += kLimbDigits;
-        writeDigits(cursor, n.limb[i], kLimbDigits);
+        writeDigitsBackward(cursor, n.limb[i], kLimbDigits);
     }
     std::size_t count = static_cast<std::size_t>(cursor - out.digits);
     out.pointPosition = static_cast<int>(count) - fractionDigits;

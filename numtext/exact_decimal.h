@@ -2,8 +2,9 @@
 //
 // Every finite double is m * 2^q, a finite decimal fraction with at most 767
 // significant digits. Producing all of them with schoolbook big-integer
-// arithmetic is slow but cannot be wrong, so the formatter falls back to it
-// where its fast path cannot decide, and the tests use it as their oracle.
+// arithmetic is slow but cannot be wrong, so the 17-digit rounding falls back
+// to it where its fast paths cannot decide, and the tests use it as their
+// oracle.
 // Fixed-size storage: nothing is allocated.
 #pragma once
 
@@ -23,7 +24,8 @@ struct ExactDecimal {
     int pointPosition;
 };
 
-// Exact expansion of |value| for a finite value.
+// Exact expansion of |value|. Zeros have no digits, and so, having no
+// expansion, do infinities and NaNs.
 void exactDecimal(double value, ExactDecimal& out);
 
 }  // namespace corvalen

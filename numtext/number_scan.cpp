@@ -3,13 +3,24 @@
 // Most numbers in a spectrum file have few digits and a small exponent; they
 // are converted exactly by one multiplication or division of two exactly
 // representable doubles, which IEEE arithmetic rounds correctly. Everything
-// else goes to the C library's strtod, which rounds correctly in the "C"
-// locale this program never leaves, and which already gives infinities,
-// subnormals and signed zeros at the ends of the range.
+// else is written out as "0.DDDD[1]e<P>" and read back by std::from_chars,
+// which rounds correctly and, unlike strtod, never consults the locale: a
+// program that sets a locale with a decimal comma cannot change a value.
+//
+// At the ends of the range from_chars does not return an infinity or a zero
+// but result_out_of_range, leaving the value untouched. Only the decimal
+// exponent is then needed to tell which end was passed, and the sign is
+// applied afterwards, so the result is an infinity or a zero of the number's
+// sign, as a correctly rounding strtod gives. Subnormals come back as values.
 #include "numtext/number_scan.h"
 
-#include <cstdio>
-#include <cstdlib>
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <limits>
+#include <system_error>
+
+#include "numtext/decimal_digits.h"
 
 namespace corvalen {
 namespace {
@@ -20,28 +31,38 @@ constexpr double kExactPowersOfTen[] = {
 };
 constexpr std::uint64_t kExactIntegerLimit = std::uint64_t{1} << 53;
 
-// Digits, point position and sticky digit written as "0.DDDD1e+P" for strtod.
-double convertWithLibrary(const ScannedNumber& number) {
-    char text[kMaxSignificantDigits + 48];
-    int length = 0;
-    if (number.negative) text[length++] = '-';
-    text[length++] = '0';
-    text[length++] = '.';
-    const int leading = number.significantCount < kLeadingDigits
-                            ? static_cast<int>(number.significantCount)
-                            : kLeadingDigits;
-    std::uint64_t value = number.leadingValue;
-    for (int i = leading - 1; i >= 0; --i, value /= 10) {
-        text[length + i] = static_cast<char>('0' + value % 10);
+// "0.", every kept digit, the sticky '1' that stands for dropped non-zero
+// digits, then 'e' and a signed 64-bit exponent of at most 20 characters.
+constexpr std::size_t kDigitTextCapacity = 2 + kMaxSignificantDigits + 1 + 1 + 20;
+
+// The magnitude's digits, point position and sticky digit as "0.DDDD1e<P>",
+// read back to the nearest double.
+double convertDigitText(const ScannedNumber& number) {
+    char text[kDigitTextCapacity];
+    char* cursor = text;
+    *cursor++ = '0';
+    *cursor++ = '.';
+    const auto keptCount = std::min<std::int64_t>(number.significantCount, kMaxSignificantDigits);
+    const auto leadingCount = static_cast<int>(std::min<std::int64_t>(keptCount, kLeadingDigits));
+    cursor += leadingCount;
+    writeDigitsBackward(cursor, number.leadingValue, leadingCount);
+    if (keptCount > kLeadingDigits) {
+        const auto laterCount = static_cast<std::size_t>(keptCount - kLeadingDigits);
+        std::memcpy(cursor, number.digits + kLeadingDigits, laterCount);
+        cursor += laterCount;
     }
-    length += leading;
-    for (std::int64_t i = kLeadingDigits; i < number.significantCount && i < kMaxSignificantDigits; ++i) {
-        text[length++] = number.digits[i];
+    if (number.truncated) *cursor++ = '1';
+    *cursor++ = 'e';
+    cursor = std::to_chars(cursor, text + kDigitTextCapacity, number.pointPosition).ptr;
+
+    double magnitude = 0.0;
+    // The text is always well formed, so being out of range is the only failure.
+    if (std::from_chars(text, cursor, magnitude).ec == std::errc::result_out_of_range) {
+        // 0.DDDD * 10^P lies in [10^(P-1), 10^P): beyond the largest double
+        // only for P > 0, below half the smallest subnormal only for P <= 0.
+        magnitude = number.pointPosition > 0 ? std::numeric_limits<double>::infinity() : 0.0;
     }
-    if (number.truncated) text[length++] = '1';
-    std::snprintf(text + length, sizeof text - static_cast<std::size_t>(length), "e%lld",
-                  static_cast<long long>(number.pointPosition));
-    return std::strtod(text, nullptr);
+    return number.negative ? -magnitude : magnitude;
 }
 
 }  // namespace
@@ -57,7 +78,7 @@ double toDouble(const ScannedNumber& number) {
             return number.negative ? -value : value;
         }
     }
-    return convertWithLibrary(number);
+    return convertDigitText(number);
 }
 
 }  // namespace corvalen

@@ -22,10 +22,10 @@ std::size_t formatBandRecord(double centre, double amplitude, char* out) {
     std::size_t length = 0;
     std::memcpy(out, "\n \t ", 4);
     length += 4;
-    length += formatFixed2(centre, 10, out + length);
+    length += formatFixed2(centre, kCentreFieldWidth, out + length);
     std::memcpy(out + length, " \t ", 3);
     length += 3;
-    length += formatExp4(amplitude, 12, out + length);
+    length += formatExp4(amplitude, kAmplitudeFieldWidth, out + length);
     return length;
 }
 

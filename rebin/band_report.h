@@ -21,9 +21,12 @@ constexpr double kAmplitudeFloor = 1e-20;
 
 void sumBandEnergy(const InputSpectrum& spectrum, BandTable& bands);
 
-// The longest record: its two separators and the longest text of each number.
-constexpr std::size_t kMaxBandRecordLength =
-    sizeof "\n \t " - 1 + kMaxFormattedLength + sizeof " \t " - 1 + kMaxFormattedLength;
+// A record's two fields, and its longest text: the two separators and the
+// longest text of each number in its field.
+constexpr int kCentreFieldWidth = 10;
+constexpr int kAmplitudeFieldWidth = 12;
+constexpr std::size_t kMaxBandRecordLength = sizeof "\n \t " - 1 + maxFixed2Length(kCentreFieldWidth) +
+                                             sizeof " \t " - 1 + maxExp4Length(kAmplitudeFieldWidth);
 
 // One record's text; `out` must hold kMaxBandRecordLength bytes. Returns its length.
 std::size_t formatBandRecord(double centre, double amplitude, char* out);

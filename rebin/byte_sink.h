@@ -46,8 +46,6 @@ public:
     // Hands everything buffered to the writer; false if anything was ever lost.
     bool flush();
 
-    bool failed() const { return failed_; }
-
 private:
     void writeSlow(std::string_view bytes);
     void pass(const char* data, std::size_t size);

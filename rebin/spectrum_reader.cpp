@@ -37,7 +37,17 @@ ReadOutcome readSpectrum(ByteSource& in, AmplitudeFormat format, InputSpectrum& 
     long n = 0;
     for (;;) {
         if (n == kMaxPoints) {
-            if (lookAhead(in) == Ahead::Token) outcome.end = ReadEnd::TooManyPoints;
+            // What follows the last point that fits: only another number
+            // means points are dropped; text is told as text, as before the cap.
+            if (lookAhead(in) == Ahead::Token) {
+                scanNumber(in, number);
+                if (number.reason == ScanReason::Ok) {
+                    outcome.end = ReadEnd::TooManyPoints;
+                } else {
+                    outcome.end = ReadEnd::NotANumber;
+                    outcome.textLine = in.line();
+                }
+            }
             break;
         }
 
@@ -83,6 +93,8 @@ ReadOutcome readSpectrum(ByteSource& in, AmplitudeFormat format, InputSpectrum& 
         if (lastPoint) break;
     }
     spectrum.count = n;
+    // A failed read looks like the end of the file to everything above.
+    if (in.failed()) outcome.end = ReadEnd::ReadFailed;
     return outcome;
 }
 
@@ -112,7 +124,8 @@ void writeReadingWarnings(const ReadOutcome& outcome, ByteSink& console) {
             console.write("\n Warning: more than 199999 points; the rest of the file is not read. ");
             break;
         case ReadEnd::EndOfFile:
-        case ReadEnd::EndMark: break;
+        case ReadEnd::EndMark:
+        case ReadEnd::ReadFailed: break;
     }
 }
 

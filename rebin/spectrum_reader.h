@@ -3,11 +3,11 @@
 // The data section is free format: numbers separated by white space, taken two
 // at a time, whatever the line structure. Reading ends at the end of the
 // file, at an end-of-file mark byte (0x1A) where a number could start, at the
-// first text that is not a number, or after 199,999 points. Only the first two
-// end quietly; the others, and frequencies that fall, are reported in the
-// outcome, and told on the console by writeReadingWarnings, so that the user
-// never loses data without a word. Line numbers count from 1 and include the
-// header lines.
+// first text that is not a number, after 199,999 points, or when a read of
+// the file fails. Only the first two end quietly; the others, and frequencies
+// that fall, are reported in the outcome, and the warnings are told on the
+// console by writeReadingWarnings, so that the user never loses data without
+// a word. Line numbers count from 1 and include the header lines.
 #pragma once
 
 #include <cstdint>
@@ -30,7 +30,8 @@ enum class ReadEnd {
     EndOfFile,      // the file ended
     EndMark,        // an end-of-file mark byte ended the data
     NotANumber,     // text that is not a number; textLine says where
-    TooManyPoints,  // more data after the 199,999th point
+    TooManyPoints,  // another number after the 199,999th point
+    ReadFailed,     // the system could not read the file: the data is incomplete
 };
 
 struct ReadOutcome {
@@ -44,7 +45,8 @@ void skipHeaderLines(ByteSource& in, std::int32_t count);
 
 ReadOutcome readSpectrum(ByteSource& in, AmplitudeFormat format, InputSpectrum& spectrum);
 
-// The console's warnings for an outcome: none when the data ended quietly.
+// The console's warnings for an outcome: none when the data ended quietly,
+// and none for a failed read, which is not a warning but the run's end.
 void writeReadingWarnings(const ReadOutcome& outcome, ByteSink& console);
 
 }  // namespace corvalen

@@ -115,6 +115,8 @@ INSTANTIATE_TEST_SUITE_P(
                     KeyCase{"CtrlC", "\x03", 3},
                     KeyCase{"CtrlBackslash", "\x1c", 28},
                     KeyCase{"CtrlS", "\x13", 19},
+                    // Ctrl+Z at a raw terminal is a key, not a stop.
+                    KeyCase{"CtrlZ", "\x1a", 26},
                     KeyCase{"ArrowUp", "\x1b[A", 27},
                     KeyCase{"CtrlArrowUp", "\x1b[1;5A", 27},
                     KeyCase{"F1", "\x1bOP", 27},
@@ -164,6 +166,32 @@ INSTANTIATE_TEST_SUITE_P(EndingSignals, KeyWaitSignals,
                          [](const testing::TestParamInfo<int>& signal) {
                              return std::string(sigabbrev_np(signal.param));
                          });
+
+// A stop from outside (kill -TSTP, a job-control shell, a terminal
+// multiplexer) must give the shell a usable terminal while the program is
+// stopped, and the wait must go on in raw mode once it is continued.
+void stopAndContinueTheWait(PtySession& session) {
+    ASSERT_TRUE(session.waitForRawMode(kStartLimit)) << "the wait never switched to raw mode";
+    ASSERT_EQ(kill(session.jobPid(), SIGTSTP), 0);
+    ASSERT_TRUE(session.waitForJobState('T', kEndLimit)) << "SIGTSTP did not stop the program";
+    ASSERT_NO_FATAL_FAILURE(expectSettingsRestored(session)) << "stopped with the terminal in raw mode";
+    ASSERT_EQ(kill(session.jobPid(), SIGCONT), 0);
+    ASSERT_TRUE(session.waitForRawMode(kEndLimit)) << "raw mode did not come back after SIGCONT";
+    EXPECT_FALSE(session.waitForExit(kPatience)) << "the wait ended without a key";
+}
+
+TEST(KeyWaitDriver, AStopLeavesTheTerminalUsableAndAContinueWaitsOn) {
+    PtySession session;
+    ASSERT_TRUE(session.startAsForegroundJob({KEY_WAIT_DRIVER})) << "could not start " << KEY_WAIT_DRIVER;
+    ASSERT_TRUE(session.waitForOutput("ready", kStartLimit)) << pty::visible(session.output());
+    ASSERT_NO_FATAL_FAILURE(stopAndContinueTheWait(session));
+    ASSERT_TRUE(session.type("x"));
+    const std::optional<int> status = session.waitForExit(kEndLimit);
+    ASSERT_TRUE(status) << "a key did not end the continued wait";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << pty::describeStatus(*status);
+    EXPECT_NE(session.output().find("key 120\r\n"), std::string::npos) << pty::visible(session.output());
+    expectSettingsRestored(session);
+}
 
 // Under a service or CI there is no terminal: the wait must not block.
 TEST(KeyWaitDriver, WithoutATerminalReturnsAtOnce) {
@@ -232,8 +260,10 @@ protected:
 
     // Starts the program, types the answers and waits until the calculation
     // is reported complete and the key wait has begun.
-    void startAndAnswer(PtySession& session, const std::string& typed) {
-        ASSERT_TRUE(session.start({CORVALEN_BINARY})) << "could not start " << CORVALEN_BINARY;
+    void startAndAnswer(PtySession& session, const std::string& typed, bool asForegroundJob = false) {
+        const bool started = asForegroundJob ? session.startAsForegroundJob({CORVALEN_BINARY})
+                                             : session.start({CORVALEN_BINARY});
+        ASSERT_TRUE(started) << "could not start " << CORVALEN_BINARY;
         ASSERT_TRUE(session.type(typed));
         ASSERT_TRUE(session.waitForOutput("Press any key to exit.", milliseconds(10000)))
             << pty::visible(session.output());
@@ -277,6 +307,16 @@ TEST_F(CorvalenAtConsole, KeyTypedRightAfterTheLastAnswerEndsTheWait) {
     ASSERT_NO_FATAL_FAILURE(startAndAnswer(session, answers(output_.string() + "\nx")));
     ASSERT_NO_FATAL_FAILURE(expectEndsWithStatusZero(session));
     EXPECT_EQ(pty::visible(session.unreadInput()), "");
+}
+
+// As a job of an interactive shell: stopped during the wait, the program
+// leaves the shell a usable terminal, and continued, it waits on for a key.
+TEST_F(CorvalenAtConsole, AStopDuringTheWaitLeavesTheTerminalUsable) {
+    PtySession session;
+    ASSERT_NO_FATAL_FAILURE(startAndAnswer(session, answers(output_.string() + "\n"), true));
+    ASSERT_NO_FATAL_FAILURE(stopAndContinueTheWait(session));
+    ASSERT_TRUE(session.type("q"));
+    ASSERT_NO_FATAL_FAILURE(expectEndsWithStatusZero(session));
 }
 
 TEST_F(CorvalenAtConsole, TerminationDuringTheWaitRestoresTheTerminal) {

@@ -8,7 +8,6 @@
 #include <thread>
 
 #include "console/platform.h"
-#include "numtext/number_scan.h"
 #include "rebin/byte_source.h"
 #include "support/temp_dir.h"
 
@@ -17,11 +16,11 @@ namespace {
 
 using testing::TempDir;
 
-// A real stream that delivers its bytes a few at a time, read through a
-// buffer so small that every number is split across refills somewhere.
+// A real stream that delivers its bytes a few at a time: every piece is
+// read, in order, and the end of the writer is the end of the file.
 TEST(PlatformPosix, ReadsANamedPipeAcrossShortReads) {
-    const std::string text = "  -12.5e-1\n3.25\r\n1e\t.5 12345678901234567890123 -0.0078125 7e+2x";
-    const double expected[] = {-1.25, 3.25, 1.0, 0.5, 12345678901234567890123.0, -0.0078125, 700.0};
+    std::string text;
+    for (int i = 0; i < 2000; ++i) text += std::to_string(i * 7) + (i % 3 == 0 ? "\r\n" : "\t");
     TempDir dir;
     const std::string fifo = dir.file("pipe");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
@@ -29,24 +28,21 @@ TEST(PlatformPosix, ReadsANamedPipeAcrossShortReads) {
         platform::File end = platform::openForWriting(fifo);
         for (std::size_t at = 0; at < text.size(); at += 3) {
             end.writeAll(text.data() + at, std::min<std::size_t>(3, text.size() - at));
-            std::this_thread::yield();
+            if (at % 300 == 0) std::this_thread::yield();
         }
     });
     platform::File pipe = platform::openForReading(fifo);
     ASSERT_TRUE(pipe.isOpen());
     char storage[5];
     ByteSource in(pipe, storage, sizeof storage);
-    ScannedNumber number;
-    for (double value : expected) {
-        scanNumber(in, number);
-        ASSERT_EQ(number.reason, ScanReason::Ok);
-        EXPECT_EQ(toDouble(number), value);
+    std::string read;
+    for (int c = in.peek(); c >= 0; c = in.peek()) {
+        read += static_cast<char>(c);
+        in.advance();
     }
-    scanNumber(in, number);
-    EXPECT_EQ(number.reason, ScanReason::NotANumber);
-    EXPECT_EQ(in.peek(), 'x');
-    EXPECT_EQ(in.line(), 3);
     writer.join();
+    EXPECT_EQ(read, text);
+    EXPECT_FALSE(in.failed());
 }
 
 TEST(PlatformPosix, AFullDiskFailsTheWrite) {

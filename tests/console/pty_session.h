@@ -140,7 +140,80 @@ public:
         return true;
     }
 
+    // Starts args[0] as an interactive shell starts a job: a stand-in shell
+    // leads the terminal's session and waits, and the program runs in a
+    // process group of its own, in the foreground. Only so can a stop signal
+    // stop it: the kernel discards stop signals sent to a process group that
+    // has no shell in its session to continue it. pid() is then the stand-in
+    // shell, which ends as the job ended; jobPid() is the program.
+    bool startAsForegroundJob(const std::vector<std::string>& args) {
+        if (!open() || pid_ > 0) return false;
+        std::vector<char*> argv;
+        for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+        argv.push_back(nullptr);
+        int jobPipe[2];
+        if (pipe(jobPipe) != 0) return false;
+
+        pid_ = fork();
+        if (pid_ < 0) return false;
+        if (pid_ == 0) {
+            close(master_);
+            close(jobPipe[0]);
+            if (login_tty(slave_) != 0) _exit(126);
+            resetChildSignals();
+            // A shell may hand its terminal to a job without being stopped for it.
+            signal(SIGTTOU, SIG_IGN);
+            const pid_t job = fork();
+            if (job == 0) {
+                close(jobPipe[1]);
+                setpgid(0, 0);
+                tcsetpgrp(STDIN_FILENO, getpid());
+                signal(SIGTTOU, SIG_DFL);
+                execv(argv[0], argv.data());
+                _exit(127);
+            }
+            setpgid(job, job);
+            if (write(jobPipe[1], &job, sizeof job) != sizeof job) _exit(125);
+            close(jobPipe[1]);
+            int status = 0;
+            while (waitpid(job, &status, 0) < 0) {
+                if (errno != EINTR) _exit(125);
+            }
+            if (WIFEXITED(status)) _exit(WEXITSTATUS(status));
+            signal(WTERMSIG(status), SIG_DFL);
+            kill(getpid(), WTERMSIG(status));
+            _exit(124);
+        }
+        close(jobPipe[1]);
+        pid_t job = -1;
+        const bool told = read(jobPipe[0], &job, sizeof job) == sizeof job;
+        close(jobPipe[0]);
+        jobPid_ = told ? job : -1;
+        started_ = Clock::now();
+        return told;
+    }
+
+    // Waits until the job started by startAsForegroundJob is in the given
+    // process state ('T': stopped, 'S': sleeping, ...); false at the limit.
+    bool waitForJobState(char state, milliseconds limit) {
+        const auto deadline = Clock::now() + limit;
+        const std::string statPath = "/proc/" + std::to_string(jobPid_) + "/stat";
+        for (;;) {
+            char stat[512] = {};
+            const int fd = ::open(statPath.c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd >= 0) {
+                const ssize_t got = read(fd, stat, sizeof stat - 1);
+                close(fd);
+                const char* nameEnd = got > 0 ? std::strrchr(stat, ')') : nullptr;
+                if (nameEnd != nullptr && nameEnd[1] == ' ' && nameEnd[2] == state) return true;
+            }
+            if (Clock::now() >= deadline) return false;
+            drainOutput(milliseconds(5));
+        }
+    }
+
     pid_t pid() const { return pid_; }
+    pid_t jobPid() const { return jobPid_; }
     const termios& initialSettings() const { return initialSettings_; }
     const std::string& output() const { return output_; }
 
@@ -250,6 +323,7 @@ private:
     int master_ = -1;
     int slave_ = -1;
     pid_t pid_ = -1;
+    pid_t jobPid_ = -1;
     termios initialSettings_{};
     std::optional<int> exitStatus_;
     std::string output_;

@@ -30,7 +30,7 @@ TEST(Arguments, HelpAndVersionAnswerWithoutTheDialogue) {
     for (const Case& c : cases) {
         TempDir dir;
         dir.write("in.txt", "Hz EU\n12.3 0.5\n");
-        const ProgramRun run = runProgram(dir.path(), kAnswers, {c.argument});
+        const ProgramRun run = runProgram(dir.path(), kAnswers, kNoFileSizeLimit, {c.argument});
         EXPECT_TRUE(run.exited) << c.argument;
         EXPECT_EQ(run.exitStatus, 0) << c.argument;
         EXPECT_EQ(run.console.rfind(c.begins, 0), 0u) << c.argument << ":\n" << run.console;
@@ -43,7 +43,7 @@ TEST(Arguments, HelpAndVersionAnswerWithoutTheDialogue) {
 
 TEST(Arguments, TheVersionIsOneLine) {
     TempDir dir;
-    const ProgramRun run = runProgram(dir.path(), "", {"--version"});
+    const ProgramRun run = runProgram(dir.path(), "", kNoFileSizeLimit, {"--version"});
     EXPECT_EQ(run.console, std::string("corvalen ") + CORVALEN_PROJECT_VERSION + "\n");
     EXPECT_EQ(run.exitStatus, 0);
 }
@@ -64,7 +64,7 @@ TEST(Arguments, AnythingElseStillRunsTheDialogue) {
         for (const std::string& argument : arguments) line += "[" + argument + "]";
         TempDir dir;
         dir.write("in.txt", "Hz EU\n12.3 0.5\n");
-        const ProgramRun run = runProgram(dir.path(), kAnswers, arguments);
+        const ProgramRun run = runProgram(dir.path(), kAnswers, kNoFileSizeLimit, arguments);
         EXPECT_EQ(run.console, whole) << line;
         EXPECT_EQ(dir.read("out.txt"), kRecord) << line;
         EXPECT_EQ(run.exitStatus, 0) << line;

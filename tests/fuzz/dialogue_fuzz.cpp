@@ -66,6 +66,9 @@ int openDescriptors() {
     return count;
 }
 
+// A file name is the word up to its first NUL byte, as the system reads names.
+std::string beforeNul(const std::string& word) { return word.substr(0, word.find('\0')); }
+
 // What the dialogue must do with these answers and this fake.
 struct Expected {
     bool filesOpen = false;
@@ -80,7 +83,7 @@ Expected expectedDialogue(std::string_view answers, unsigned behaviour) {
     Expected e;
     RunSettings& s = e.settings;
     const reference::Word input = reference::scanWord(answers, 0);
-    s.inputName = input.word;
+    s.inputName = beforeNul(input.word);
     e.consumed = input.end;
     if ((behaviour & 1u) == 0) {
         e.console = testing::dialogueBanner() + " Failed to open file: " + s.inputName + " \n";
@@ -94,7 +97,7 @@ Expected expectedDialogue(std::string_view answers, unsigned behaviour) {
     const reference::Number resolution = reference::scanNumber(answers, format.end);
     s.resolution = resolution.reason == ScanReason::Ok ? resolution.value : 0.0;
     const reference::Word output = reference::scanWord(answers, resolution.end);
-    s.outputName = output.word;
+    s.outputName = beforeNul(output.word);
     e.consumed = output.end;
 
     e.console = testing::dialogueBeforeOutputOpen(s.inputName, s.outputName);

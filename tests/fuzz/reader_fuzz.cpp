@@ -91,15 +91,16 @@ void checkReading(std::string_view file, std::int32_t headerLines, bool peak,
             end = ReadEnd::EndMark;
             break;
         }
-        if (values.size() == 2 * static_cast<std::size_t>(kMaxPoints)) {
-            end = ReadEnd::TooManyPoints;
-            break;
-        }
         const reference::Number number = reference::scanNumber(file, at);
         at = number.end;
         if (number.reason != ScanReason::Ok) {
             end = ReadEnd::NotANumber;
             failedAt = number.end;
+            break;
+        }
+        // Another number after the last point that fits.
+        if (values.size() == 2 * static_cast<std::size_t>(kMaxPoints)) {
+            end = ReadEnd::TooManyPoints;
             break;
         }
         values.push_back(number.value);

@@ -39,6 +39,7 @@ TEST(ExactDecimal, ShortExpansionsInFull) {
         int pointPosition;
     };
     const Case cases[] = {
+        // value               digits                                                      pointPosition
         {0.1,                  "1000000000000000055511151231257827021181583404541015625",   0},
         {0.5,                  "5",                                                         0},
         {1.0,                  "1",                                                         1},
@@ -61,11 +62,12 @@ TEST(ExactDecimal, ShortExpansionsInFull) {
     }
 }
 
-TEST(ExactDecimal, ZeroOfEitherSignHasNoDigits) {
-    for (double zero : {0.0, -0.0}) {
-        const Expansion e = expand(zero);
-        EXPECT_EQ(e.digits, "");
-        EXPECT_EQ(e.pointPosition, 0);
+TEST(ExactDecimal, ZerosAndNonFiniteValuesHaveNoDigits) {
+    using Limits = std::numeric_limits<double>;
+    for (double value : {0.0, -0.0, Limits::infinity(), -Limits::infinity(), Limits::quiet_NaN()}) {
+        const Expansion e = expand(value);
+        EXPECT_EQ(e.digits, "") << value;
+        EXPECT_EQ(e.pointPosition, 0) << value;
     }
 }
 
@@ -97,6 +99,7 @@ TEST(ExactDecimal, LongestExpansionsFitAndAreComplete) {
         int pointPosition;
     };
     const Case cases[] = {
+        // value, count, first digits, last digits, pointPosition
         // the smallest subnormal, 2^-1074
         {std::numeric_limits<double>::denorm_min(), 751,
          "4940656458412465441765687928682213723650", "2506419718265533447265625", -323},

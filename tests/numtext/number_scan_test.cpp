@@ -1,71 +1,86 @@
-// Tests the number, integer and word scanners: the header's examples, a stream split across refills, and strtod as an oracle.
+// Tests the number, integer and word scanners: the header's examples, the ends of the range, and strtod as an oracle.
+//
+// The scanners read from a string in memory, so that what a scan consumed
+// is simply how far the source's position moved.
 #include "numtext/number_scan.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
-#include <cstring>
+#include <optional>
 #include <random>
 #include <string>
-#include <thread>
+#include <string_view>
 
-#include "support/memory_file.h"
+#include "support/memory_source.h"
 
 namespace corvalen {
 namespace {
 
+using testing::MemorySource;
+
+// A value only when the scan succeeded.
 struct NumberResult {
     ScanReason reason;
-    double value;
+    std::optional<double> value;
     std::size_t consumed;
 };
 
-NumberResult scanText(const std::string& text) {
-    testing::MemoryInput input(text);
-    ByteSource& in = input.source();
+NumberResult scanText(std::string_view text) {
+    MemorySource in{text};
     ScannedNumber number;
     scanNumber(in, number);
-    std::size_t consumed = text.size();
-    // The rest of the text is what the source still holds.
-    std::size_t left = 0;
-    while (in.peek() >= 0) {
-        in.advance();
-        ++left;
-    }
-    consumed -= left;
-    return {number.reason, number.reason == ScanReason::Ok ? toDouble(number) : 0.0, consumed};
+    std::optional<double> value;
+    if (number.reason == ScanReason::Ok) value = toDouble(number);
+    return {number.reason, value, in.position};
 }
 
+// The bit pattern, so that -0.0 differs from 0.0 and NaNs would compare.
+std::uint64_t bitsOf(double value) { return std::bit_cast<std::uint64_t>(value); }
+
 const double kInf = HUGE_VAL;
+constexpr std::optional<double> kNone = std::nullopt;
 
 // Exactly the example lines of the scanner's header comment.
 TEST(NumberScan, HeaderExamples) {
     struct Case {
         const char* text;
-        ScanReason reason;
-        double value;
+        std::optional<double> value;
         std::size_t consumed;
-    } cases[] = {
-        {"12.5x",   ScanReason::Ok,         12.5,  4}, {".5",      ScanReason::Ok,         0.5,   2},
-        {"-7",      ScanReason::Ok,         -7,    2}, {"5.",      ScanReason::Ok,         5,     2},
-        {"1e5",     ScanReason::Ok,         1e5,   3}, {"2E-3",    ScanReason::Ok,         0.002, 4},
-        {"1e",      ScanReason::Ok,         1,     2}, {"1e-",     ScanReason::Ok,         1,     3},
-        {"1e+x",    ScanReason::Ok,         1,     3}, {"1d5",     ScanReason::Ok,         1,     1},
-        {"1,5",     ScanReason::Ok,         1,     1}, {"0x1A",    ScanReason::Ok,         0,     1},
-        {"1e400",   ScanReason::Ok,         kInf,  5}, {"-1e-400", ScanReason::Ok,         -0.0,  7},
-        {"inf",     ScanReason::NotANumber, 0,     0}, {"-.x",     ScanReason::NotANumber, 0,     2},
-        {"+",       ScanReason::NotANumber, 0,     1}, {".",       ScanReason::NotANumber, 0,     1},
-        {"",        ScanReason::EndOfInput, 0,     0},
+        ScanReason reason;
+    };
+    const Case cases[] = {
+        // text      value   consumed  reason
+        {"12.5x",    12.5,   4,        ScanReason::Ok},
+        {".5",       0.5,    2,        ScanReason::Ok},
+        {"-7",       -7,     2,        ScanReason::Ok},
+        {"5.",       5,      2,        ScanReason::Ok},
+        {"1e5",      1e5,    3,        ScanReason::Ok},
+        {"2E-3",     0.002,  4,        ScanReason::Ok},
+        {"1e",       1,      2,        ScanReason::Ok},
+        {"1e-",      1,      3,        ScanReason::Ok},
+        {"1e+x",     1,      3,        ScanReason::Ok},
+        {"1d5",      1,      1,        ScanReason::Ok},
+        {"1,5",      1,      1,        ScanReason::Ok},
+        {"0x1A",     0,      1,        ScanReason::Ok},
+        {"1e400",    kInf,   5,        ScanReason::Ok},
+        {"-1e-400",  -0.0,   7,        ScanReason::Ok},
+        {"inf",      kNone,  0,        ScanReason::NotANumber},
+        {"-.x",      kNone,  2,        ScanReason::NotANumber},
+        {"+",        kNone,  1,        ScanReason::NotANumber},
+        {".",        kNone,  1,        ScanReason::NotANumber},
+        {"",         kNone,  0,        ScanReason::EndOfInput},
     };
     for (const Case& c : cases) {
         const NumberResult r = scanText(c.text);
         EXPECT_EQ(r.reason, c.reason) << c.text;
         EXPECT_EQ(r.consumed, c.consumed) << c.text;
-        if (c.reason == ScanReason::Ok) {
-            EXPECT_EQ(r.value, c.value) << c.text;
-            EXPECT_EQ(std::signbit(r.value), std::signbit(c.value)) << c.text;
+        ASSERT_EQ(r.value.has_value(), c.value.has_value()) << c.text;
+        if (c.value) {
+            EXPECT_EQ(bitsOf(*r.value), bitsOf(*c.value)) << c.text;
         }
     }
 }
@@ -76,16 +91,25 @@ TEST(NumberScan, WordsTheCLibraryWouldTakeAreNotNumbers) {
         EXPECT_EQ(r.reason, ScanReason::NotANumber) << text;
         EXPECT_LE(r.consumed, 1u) << text;
     }
-    EXPECT_EQ(scanText("0x10").value, 0.0);
-    EXPECT_EQ(scanText("0x10").consumed, 1u);
+    const NumberResult hexadecimal = scanText("0x10");
+    EXPECT_EQ(hexadecimal.value, 0.0);
+    EXPECT_EQ(hexadecimal.consumed, 1u);
 }
 
-TEST(NumberScan, SkipsEveryWhiteSpaceCharacterFirst) {
-    const NumberResult r = scanText(" \t\n\v\f\r42 ");
-    EXPECT_EQ(r.reason, ScanReason::Ok);
-    EXPECT_EQ(r.value, 42.0);
-    EXPECT_EQ(r.consumed, 8u);
-    EXPECT_EQ(scanText(" \n\t ").reason, ScanReason::EndOfInput);
+// Line feeds are counted only where white space is skipped, which is the
+// only place a scanner can consume one.
+TEST(NumberScan, SkipsEveryWhiteSpaceCharacterAndCountsTheLineFeeds) {
+    MemorySource in{" \t\n\v\f\r42 \n\r\n"};
+    ScannedNumber number;
+    scanNumber(in, number);
+    EXPECT_EQ(number.reason, ScanReason::Ok);
+    EXPECT_EQ(toDouble(number), 42.0);
+    EXPECT_EQ(in.position, 8u);
+    EXPECT_EQ(in.lineFeeds, 1);
+    scanNumber(in, number);
+    EXPECT_EQ(number.reason, ScanReason::EndOfInput);
+    EXPECT_EQ(in.position, in.text.size());
+    EXPECT_EQ(in.lineFeeds, 3);
 }
 
 // A number is every character that fits, however long: a fixed-size token
@@ -95,20 +119,22 @@ TEST(NumberScan, LongNumbersAreOneNumber) {
     struct Case {
         std::string text;
         double value;
-    } cases[] = {
-        {zeros + "1.5", 1.5},
-        {"0." + zeros + "1e5006", 1e5},
-        {"1" + zeros + "e-5000", 1.0},
-        {"3." + zeros + "1", 3.0},
-        {"1" + std::string(400, '0'), kInf},
-        {"-1" + std::string(400, '0'), -kInf},
-        {"1e" + std::string(30, '9'), kInf},
-        {"1e-" + std::string(30, '9'), 0.0},
+    };
+    const Case cases[] = {
+        // text                                  value
+        {zeros + "1.5",                          1.5},
+        {"0." + zeros + "1e5006",                1e5},
+        {"1" + zeros + "e-5000",                 1.0},
+        {"3." + zeros + "1",                     3.0},
+        {"1" + std::string(400, '0'),            kInf},
+        {"-1" + std::string(400, '0'),           -kInf},
+        {"1e" + std::string(30, '9'),            kInf},
+        {"1e-" + std::string(30, '9'),           0.0},
     };
     for (const Case& c : cases) {
         const NumberResult r = scanText(c.text + " 7");
-        EXPECT_EQ(r.reason, ScanReason::Ok) << c.text.substr(0, 40);
-        EXPECT_EQ(r.value, c.value) << c.text.substr(0, 40);
+        ASSERT_EQ(r.reason, ScanReason::Ok) << c.text.substr(0, 40);
+        EXPECT_EQ(bitsOf(*r.value), bitsOf(c.value)) << c.text.substr(0, 40);
         EXPECT_EQ(r.consumed, c.text.size()) << c.text.substr(0, 40);
     }
 }
@@ -117,7 +143,9 @@ TEST(NumberScan, RangeEndsGiveInfinitiesSubnormalsAndSignedZeros) {
     struct Case {
         const char* text;
         double value;
-    } cases[] = {
+    };
+    const Case cases[] = {
+        // text                     value
         {"1.7976931348623157e308",  1.7976931348623157e308},
         {"1.7976931348623159e308",  kInf},  // rounds past the largest double
         {"-2e308",                  -kInf},
@@ -131,8 +159,8 @@ TEST(NumberScan, RangeEndsGiveInfinitiesSubnormalsAndSignedZeros) {
     };
     for (const Case& c : cases) {
         const NumberResult r = scanText(c.text);
-        EXPECT_EQ(r.value, c.value) << c.text;
-        EXPECT_EQ(std::signbit(r.value), std::signbit(c.value)) << c.text;
+        ASSERT_EQ(r.reason, ScanReason::Ok) << c.text;
+        EXPECT_EQ(bitsOf(*r.value), bitsOf(c.value)) << c.text;
     }
 }
 
@@ -155,6 +183,7 @@ struct IntegerCase {
 
 TEST(IntegerScan, SignDigitsAndWrapAround) {
     const IntegerCase cases[] = {
+        // text         reason                  value        consumed
         {"12",          ScanReason::Ok,         12,          2},
         {"  -3 ",       ScanReason::Ok,         -3,          4},
         {"+8",          ScanReason::Ok,         8,           2},
@@ -170,23 +199,18 @@ TEST(IntegerScan, SignDigitsAndWrapAround) {
         {"   ",         ScanReason::EndOfInput, 0,           3},
     };
     for (const IntegerCase& c : cases) {
-        const std::string text = c.text;
-        testing::MemoryInput input(text);
-        ByteSource& in = input.source();
+        MemorySource in{c.text};
         const ScannedInteger r = scanInteger(in);
-        std::size_t left = 0;
-        for (; in.peek() >= 0; in.advance()) ++left;
         EXPECT_EQ(r.reason, c.reason) << c.text;
         EXPECT_EQ(r.value, c.value) << c.text;
-        EXPECT_EQ(text.size() - left, c.consumed) << c.text;
+        EXPECT_EQ(in.position, c.consumed) << c.text;
     }
 }
 
 TEST(WordScan, TakesOneWordOfAnyLengthAndKeepsTheStartValueAtTheEnd) {
     const std::string longName(10000, 'n');
     const std::string text = "\n  first second\t" + longName + " ";
-    testing::MemoryInput input(text);
-    ByteSource& in = input.source();
+    MemorySource in{text};
     std::string word = "start";
     EXPECT_EQ(scanWord(in, word), ScanReason::Ok);
     EXPECT_EQ(word, "first");
@@ -222,7 +246,7 @@ TEST(NumberScan, AgreesWithStrtodOnRandomTexts) {
         const double expected = std::strtod(text.c_str(), &end);
         ASSERT_EQ(r.reason, ScanReason::Ok) << text;
         ASSERT_EQ(r.consumed, static_cast<std::size_t>(end - text.c_str())) << text;
-        ASSERT_EQ(std::memcmp(&r.value, &expected, sizeof expected), 0) << text;
+        ASSERT_EQ(bitsOf(*r.value), bitsOf(expected)) << text;
     }
 }
 

@@ -37,9 +37,8 @@ Rebinned rebin(const std::vector<std::pair<double, double>>& points, double df) 
     ByteSink fileSink(file, fileBuffer, sizeof fileBuffer);
     ByteSink consoleSink(console, consoleBuffer, sizeof consoleBuffer);
     writeBandReport(*run.spectrum, *run.bands, fileSink, consoleSink);
-    fileSink.flush();
-    consoleSink.flush();
-    EXPECT_FALSE(fileSink.failed());
+    EXPECT_TRUE(fileSink.flush());
+    EXPECT_TRUE(consoleSink.flush());
     run.file = file.contents();
     run.console = console.contents();
     EXPECT_EQ(run.file, run.console);

@@ -174,10 +174,14 @@ TEST(SpectrumReader, TheCapOf199999Points) {
         ReadEnd end;
         std::string warnings;
     } cases[] = {
-        {"blank lines",   "\n\n  \r\n", ReadEnd::EndOfFile,     ""},
-        {"a mark",        "\n\x1a more", ReadEnd::EndOfFile,    ""},
-        {"another pair",  "200000 1\n",  ReadEnd::TooManyPoints, tooMany},
-        {"a footer",      "END\n",       ReadEnd::TooManyPoints, tooMany},
+        {"blank lines",           "\n\n  \r\n",                   ReadEnd::EndOfFile,     ""},
+        {"a mark",                "\n\x1a more",                   ReadEnd::EndOfFile,     ""},
+        {"another pair",          "200000 1\n",                    ReadEnd::TooManyPoints, tooMany},
+        {"a number further down", "\n\n   -.5e3 and text",         ReadEnd::TooManyPoints, tooMany},
+        {"a footer",              "End of data: 199999 lines\n",   ReadEnd::NotANumber,
+         "\n Warning: line 200000" + kNotANumber},
+        {"a sign and text",       "\n\n+x",                        ReadEnd::NotANumber,
+         "\n Warning: line 200002" + kNotANumber},
     };
     for (const Case& c : cases) {
         const Read read = readText(cap + c.after);
@@ -186,6 +190,40 @@ TEST(SpectrumReader, TheCapOf199999Points) {
         EXPECT_EQ(read.spectrum->frequency[199999], 0.0) << c.name << ": the last slot is never filled";
         EXPECT_EQ(read.outcome.end, c.end) << c.name;
         EXPECT_EQ(read.warnings, c.warnings) << c.name;
+    }
+}
+
+// A read that fails is not the end of the data: the outcome says so, and
+// what was told before it (a falling frequency) still stands.
+TEST(SpectrumReader, AFailedReadIsNotTheEndOfTheData) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::size_t failsAt;  // the offset at which the file cannot be read
+        std::int32_t headerLines;
+        long points;
+        std::string warnings;
+    } cases[] = {
+        {"in the header",   "header\n1 1\n",             3,  1, 0, ""},
+        {"at once",         "1 1\n2 2\n",                0,  0, 0, ""},
+        {"between points",  "1 1\n2 2\n3 3\n",          8,  0, 2, ""},
+        {"after a fall",    "5 1\n2 1\n3 1\n7 1\n",     12, 0, 3,
+         "\n Warning: frequencies fall at line 2; some bands may be left out. "},
+    };
+    for (const Case& c : cases) {
+        Read read;
+        MemoryInput in(c.text, 4);
+        in.file().failReadsAt(c.failsAt);
+        skipHeaderLines(in.source(), c.headerLines);
+        read.outcome = readSpectrum(in.source(), AmplitudeFormat::Rms, *read.spectrum);
+        MemoryFile console;
+        char buffer[64];
+        ByteSink sink(console, buffer, sizeof buffer);
+        writeReadingWarnings(read.outcome, sink);
+        sink.flush();
+        EXPECT_EQ(read.outcome.end, ReadEnd::ReadFailed) << c.name;
+        EXPECT_EQ(read.spectrum->count, c.points) << c.name;
+        EXPECT_EQ(console.contents(), c.warnings) << c.name;
     }
 }
 

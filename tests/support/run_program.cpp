@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,7 +12,7 @@
 
 namespace corvalen::testing {
 
-ProgramRun runProgram(const std::string& workDir, const std::string& answers,
+ProgramRun runProgram(const std::string& workDir, const std::string& answers, long long fileSizeLimit,
                       const std::vector<std::string>& arguments) {
     // Built before the fork: the child only calls what is safe there.
     std::vector<char*> argv;
@@ -30,6 +31,10 @@ ProgramRun runProgram(const std::string& workDir, const std::string& answers,
         close(fromChild[0]);
         close(fromChild[1]);
         if (chdir(workDir.c_str()) != 0) _exit(127);
+        if (fileSizeLimit >= 0) {
+            const rlimit limit{static_cast<rlim_t>(fileSizeLimit), static_cast<rlim_t>(fileSizeLimit)};
+            if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(127);
+        }
         execv(CORVALEN_BINARY, argv.data());
         _exit(127);
     }

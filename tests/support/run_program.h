@@ -17,9 +17,12 @@ struct ProgramRun {
 
 // Starts the program in `workDir` in a new session (so it has no controlling
 // terminal), feeds `answers` to its standard input and closes it, and
-// collects standard output until the program ends. `arguments` follow the
-// program's name on its command line.
+// collects standard output until the program ends. A file-size limit of 0 or
+// more is set on the program as `ulimit -f` would (in bytes). `arguments`
+// follow the program's name on its command line.
+constexpr long long kNoFileSizeLimit = -1;
 ProgramRun runProgram(const std::string& workDir, const std::string& answers,
+                      long long fileSizeLimit = kNoFileSizeLimit,
                       const std::vector<std::string>& arguments = {});
 
 }  // namespace corvalen::testing

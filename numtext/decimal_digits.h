@@ -1,0 +1,69 @@
+// Counts and writes the decimal digits of unsigned integers.
+//
+// The formatter writes every number of a record through here, and the exact
+// expansion writes its nine-digit limbs; both fill a buffer from the right,
+// so the writer takes the end of the field and an exact digit count, leading
+// zeros included. Two digits per division, looked up in a table, halve the
+// divisions, which are by constants the compiler turns into multiplications.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace corvalen {
+
+inline constexpr std::uint64_t kPowersOfTen[] = {
+    1ULL,
+    10ULL,
+    100ULL,
+    1'000ULL,
+    10'000ULL,
+    100'000ULL,
+    1'000'000ULL,
+    10'000'000ULL,
+    100'000'000ULL,
+    1'000'000'000ULL,
+    10'000'000'000ULL,
+    100'000'000'000ULL,
+    1'000'000'000'000ULL,
+    10'000'000'000'000ULL,
+    100'000'000'000'000ULL,
+    1'000'000'000'000'000ULL,
+    10'000'000'000'000'000ULL,
+    100'000'000'000'000'000ULL,
+    1'000'000'000'000'000'000ULL,
+    10'000'000'000'000'000'000ULL,
+};
+
+// The number of decimal digits of value; 0 has one.
+constexpr int decimalLength(std::uint64_t value) {
+    int length = 1;
+    while (length < 20 && value >= kPowersOfTen[length]) ++length;
+    return length;
+}
+
+inline constexpr char kDigitPairs[] =
+    "00010203040506070809"
+    "10111213141516171819"
+    "20212223242526272829"
+    "30313233343536373839"
+    "40414243444546474849"
+    "50515253545556575859"
+    "60616263646566676869"
+    "70717273747576777879"
+    "80818283848586878889"
+    "90919293949596979899";
+
+// Writes the last `count` digits of value, leading zeros included, so that
+// the last one stands just before `end`.
+inline void writeDigitsBackward(char* end, std::uint64_t value, int count) {
+    for (; count >= 2; count -= 2) {
+        const auto pair = static_cast<std::size_t>(value % 100) * 2;
+        value /= 100;
+        *--end = kDigitPairs[pair + 1];
+        *--end = kDigitPairs[pair];
+    }
+    if (count == 1) *--end = static_cast<char>('0' + value % 10);
+}
+
+}  // namespace corvalen

@@ -1,0 +1,65 @@
+#!/usr/bin/env python3
+"""Checks the direction of the layers and that only the platform seam talks to the operating system.
+
+The build links numtext <- rebin <- console, but a header of a higher layer
+could still be included from a lower one, and a system call could creep into
+pure code; neither would fail to compile. This check reads every source file
+of the three layers and fails on:
+  - an include of a project header from a higher layer (numtext may include
+    numtext only; rebin numtext and rebin; console all three);
+  - outside console/platform_*.cpp: an include of an operating-system or C
+    I/O header, or a call to a descriptor, signal or terminal function by its
+    global or standard name.
+
+Usage: check_layers.py SOURCE_DIR
+"""
+import pathlib
+import re
+import sys
+
+LAYERS = {"numtext": {"numtext"}, "rebin": {"numtext", "rebin"}, "console": {"numtext", "rebin", "console"}}
+
+SYSTEM_HEADERS = re.compile(
+    r'#include\s*<(unistd\.h|fcntl\.h|termios\.h|poll\.h|signal\.h|csignal|dirent\.h|sys/[^>]*|'
+    r'windows\.h|io\.h|conio\.h|cstdio|stdio\.h|fstream|iostream)>')
+# Called by their global or standard names; without the headers above, a bare
+# call would not compile.
+SYSTEM_CALLS = re.compile(
+    r'(?<![\w])(::|std::)(open|read|write|close|fstat|stat|lseek|signal|sigaction|raise|'
+    r'tcgetattr|tcsetattr|mmap|madvise|fopen|printf|fprintf|puts|system|getenv)\s*\(')
+PROJECT_INCLUDE = re.compile(r'#include\s*"([a-z]+)/[^"]+"')
+
+
+def code_only(line: str) -> str:
+    """The line without a // comment or string literals, so prose cannot trip the check."""
+    line = re.sub(r'"(\\.|[^"\\])*"', '""', line)
+    return line.split("//", 1)[0]
+
+
+def main() -> int:
+    root = pathlib.Path(sys.argv[1])
+    problems = []
+    for layer, allowed in LAYERS.items():
+        for path in sorted((root / layer).glob("*.[ch]*")):
+            platform = path.name.startswith("platform_")
+            for number, line in enumerate(path.read_text().splitlines(), 1):
+                where = f"{path.relative_to(root)}:{number}"
+                included = PROJECT_INCLUDE.search(line)
+                if included and included.group(1) not in allowed:
+                    problems.append(f"{where}: {layer} includes the higher layer {included.group(1)}")
+                if platform:
+                    continue
+                if SYSTEM_HEADERS.search(line):
+                    problems.append(f"{where}: system header outside the platform seam: {line.strip()}")
+                code = code_only(line)
+                if SYSTEM_CALLS.search(code):
+                    problems.append(f"{where}: system call outside the platform seam: {line.strip()}")
+    for problem in problems:
+        print(problem)
+    if not problems:
+        print("layers and the platform seam hold")
+    return 1 if problems else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
