@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -68,11 +69,13 @@ std::string answer(Request request, int& status) {
     return out.contents();
 }
 
-TEST(CommandLine, TheVersionIsTheProjectsOwn) {
-    // CORVALEN_PROJECT_VERSION comes from the project() line, like the program's.
-    EXPECT_EQ(programVersion(), CORVALEN_PROJECT_VERSION);
+TEST(CommandLine, TheVersionIsOneLineWithThreeNumbers) {
+    // Which version it is, the end-to-end test and the package check compare
+    // with the project() line; here, its shape and the line around it.
+    const std::string version(programVersion());
+    EXPECT_TRUE(std::regex_match(version, std::regex("[0-9]+\\.[0-9]+\\.[0-9]+"))) << version;
     int status = -1;
-    EXPECT_EQ(answer(Request::Version, status), std::string("corvalen ") + CORVALEN_PROJECT_VERSION + "\n");
+    EXPECT_EQ(answer(Request::Version, status), "corvalen " + version + "\n");
     EXPECT_EQ(status, 0);
 }
 
