@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -69,11 +68,29 @@ std::string answer(Request request, int& status) {
     return out.contents();
 }
 
+// "1.1.0": three runs of digits joined by single full stops.
+bool isThreeNumbers(std::string_view version) {
+    int numbers = 0;
+    while (true) {
+        std::size_t digits = 0;
+        while (digits < version.size() && version[digits] >= '0' && version[digits] <= '9') ++digits;
+        if (digits == 0) return false;
+        ++numbers;
+        version.remove_prefix(digits);
+        if (version.empty()) return numbers == 3;
+        if (version.front() != '.') return false;
+        version.remove_prefix(1);
+    }
+}
+
 TEST(CommandLine, TheVersionIsOneLineWithThreeNumbers) {
     // Which version it is, the end-to-end test and the package check compare
     // with the project() line; here, its shape and the line around it.
     const std::string version(programVersion());
-    EXPECT_TRUE(std::regex_match(version, std::regex("[0-9]+\\.[0-9]+\\.[0-9]+"))) << version;
+    EXPECT_TRUE(isThreeNumbers(version)) << version;
+    for (const char* wrong : {"", "1.1", "1.1.0.0", "1..0", "1.1.", ".1.1", "1.1.0-rc1", "v1.1.0"}) {
+        EXPECT_FALSE(isThreeNumbers(wrong)) << wrong;  // the check itself tells a wrong shape
+    }
     int status = -1;
     EXPECT_EQ(answer(Request::Version, status), "corvalen " + version + "\n");
     EXPECT_EQ(status, 0);
