@@ -20,3 +20,13 @@ set(CORVALEN_WINE_RUN sh ${CMAKE_CURRENT_LIST_DIR}/wine_run.sh ${CMAKE_BINARY_DI
 if(CMAKE_CROSSCOMPILING AND NOT CMAKE_CROSSCOMPILING_EMULATOR)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${CORVALEN_WINE_RUN})
 endif()
+
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+foreach(test_class Example Failures SameFile Reading Names Console)
+  add_test(NAME windows_e2e.${test_class}
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/e2e_wine.py
+            --program $<TARGET_FILE:corvalen> --examples ${PROJECT_SOURCE_DIR}/examples
+            --wine-run ${CMAKE_CURRENT_LIST_DIR}/wine_run.sh --prefix ${CMAKE_BINARY_DIR}/wine-prefix
+            ${test_class})
+  set_tests_properties(windows_e2e.${test_class} PROPERTIES TIMEOUT 600)
+endforeach()
