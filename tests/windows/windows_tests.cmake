@@ -21,6 +21,9 @@ if(CMAKE_CROSSCOMPILING AND NOT CMAKE_CROSSCOMPILING_EMULATOR)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${CORVALEN_WINE_RUN})
 endif()
 
+add_test(NAME windows.program_needs_only_system_dlls
+  COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/system_dlls_only.sh ${CMAKE_OBJDUMP} $<TARGET_FILE:corvalen>)
+
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 foreach(test_class Example Failures SameFile Reading Names Console)
   add_test(NAME windows_e2e.${test_class}
