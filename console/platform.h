@@ -82,7 +82,9 @@ void* tableMemory(std::size_t bytes);
 void prepareProcess();
 
 // Waits for one key press on the console itself, not on standard input, and
-// returns its first byte (0..255), or -1 at once when there is no console.
+// returns its first byte (0..255), or -1 at once when there is no console. A
+// console that reports keys rather than bytes (Windows) gives a code above
+// 255 for a key that types no character, such as an arrow.
 // The console is left as it was found, on every way out.
 int waitForKey();
 

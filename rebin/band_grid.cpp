@@ -44,7 +44,7 @@ long findBand(const BandTable& bands, double f) {
         }
     }
     const double* firstAbove = std::upper_bound(lower + 1, lower + last + 1, f);
-    return (firstAbove - lower) - 1;
+    return static_cast<long>(firstAbove - lower) - 1;
 }
 
 }  // namespace corvalen

@@ -17,19 +17,24 @@
 namespace corvalen {
 namespace {
 
-// Hands out real open files (a scratch file of the test's own) for whatever
-// names are asked, as the case says, and records every request.
+// Hands out real open files (scratch files of the test's own) for whatever
+// names are asked, as the case says, and records every request. Input and
+// output are two files: a system may refuse to open for writing a file that
+// is open for reading, which is the very thing the dialogue guards against.
 class StandInFiles final : public FileSystem {
 public:
     StandInFiles(bool inputOpens, bool sameFile, bool outputOpens)
         : inputOpens_(inputOpens), sameFile_(sameFile), outputOpens_(outputOpens) {}
-    ~StandInFiles() { std::remove(kScratch); }
+    ~StandInFiles() {
+        std::remove(kInputScratch);
+        std::remove(kOutputScratch);
+    }
 
     platform::File openForReading(const std::string& name) override {
         calls.push_back("open input " + name);
         if (!inputOpens_) return {};
-        platform::openForWriting(kScratch).close();
-        return platform::openForReading(kScratch);
+        platform::openForWriting(kInputScratch).close();
+        return platform::openForReading(kInputScratch);
     }
     bool isSameFile(const platform::File& open, const std::string& name) override {
         calls.push_back("same " + name + (open.isOpen() ? " as the open input" : " as a closed file"));
@@ -37,13 +42,14 @@ public:
     }
     platform::File openForWriting(const std::string& name) override {
         calls.push_back("open output " + name);
-        return outputOpens_ ? platform::openForWriting(kScratch) : platform::File();
+        return outputOpens_ ? platform::openForWriting(kOutputScratch) : platform::File();
     }
 
     std::vector<std::string> calls;
 
 private:
-    static constexpr const char* kScratch = "dialogue_test_scratch.txt";
+    static constexpr const char* kInputScratch = "dialogue_test_input.txt";
+    static constexpr const char* kOutputScratch = "dialogue_test_output.txt";
     bool inputOpens_, sameFile_, outputOpens_;
 };
 

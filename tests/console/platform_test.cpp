@@ -1,8 +1,9 @@
-// Tests the platform's files as the program uses them: what opens, bytes read as they stand, one owner per open file, and file identity.
+// Tests the platform's files as the program uses them: what opens, bytes read as they stand, one owner per open file, file identity, and the tables' memory.
 #include "console/platform.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <type_traits>
@@ -125,6 +126,15 @@ TEST(PlatformFiles, TheSameFileByAnyNameButNotAnother) {
     };
     for (const Case& c : cases) EXPECT_EQ(platform::isSameFile(input, c.path), c.same) << c.name;
     EXPECT_FALSE(platform::isSameFile(File(), dir.file("in.txt"))) << "a closed file is no file";
+}
+
+// The run places its tables in this memory as it comes, so every byte of it
+// must be zero, to the last.
+TEST(PlatformMemory, TableMemoryComesZeroFilled) {
+    constexpr std::size_t kBytes = (std::size_t{10} << 20) + 7;
+    const auto* bytes = static_cast<const unsigned char*>(platform::tableMemory(kBytes));
+    ASSERT_NE(bytes, nullptr);
+    EXPECT_EQ(static_cast<std::size_t>(std::count(bytes, bytes + kBytes, 0)), kBytes);
 }
 
 }  // namespace
