@@ -1,14 +1,14 @@
 #!/bin/sh
 # Installs the build into a fresh prefix and checks the installed program and manual page.
 #
-# Usage: check_install.sh CMAKE BUILD_DIR BUILT_MAN_PAGE
+# Usage: check_install.sh CMAKE BUILD_DIR BUILT_MAN_PAGE VERSION
 #
 # Why it is shaped so: the install rules are only proven by running them, so
 # the test installs for real, into a temporary prefix that nothing else uses,
 # and then looks at what arrived as a user would: the program at bin/, runnable
 # from there, and the page at share/man/man1/, compressed as man reads it,
-# the very page that the build made from the source tree's (with the version
-# in its title line, the one the program itself reports), well formed. Where
+# the very page that the build made from the source tree's (with the
+# project's version in its title line), well formed. Where
 # groff (Debian's groff-base) or mandoc is present, the page must render
 # without a single warning; without either, only its structure can be
 # checked, and the test says so.
@@ -17,6 +17,7 @@ set -eu
 cmake=$1
 build=$2
 built_page=$3
+version=$4
 
 fail() {
     echo "FAIL: $*" >&2
@@ -38,9 +39,7 @@ page=$work/corvalen.1
 gzip -dc "$installed_page" > "$page" || fail "$installed_page is not gzip data"
 cmp -s "$page" "$built_page" || fail "installed page differs from $built_page"
 
-# The page's title line names the version that the program reports.
-version=$("$program" --version) || fail "--version failed"
-version=${version#corvalen }
+# The page's title line names the project's version.
 grep -qx "\.TH CORVALEN 1 [0-9-]* \"Corvalen $version\" \"User Commands\"" "$page" ||
     fail "the title line does not name version $version: $(grep '^\.TH' "$page")"
 

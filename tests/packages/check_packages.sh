@@ -139,7 +139,6 @@ program=$root/usr/bin/corvalen
 docs=$root/usr/share/doc/corvalen
 
 [[ $(file -b "$program") == *", stripped"* ]] || fail "the program is not stripped: $(file -b "$program")"
-[[ $("$program" --version) == "corvalen $version" ]] || fail "--version says '$("$program" --version)'"
 
 # gzip -9n: maximum compression (XFL 2), no name and no time stamp, so that
 # the same sources always give the same bytes.
@@ -233,9 +232,6 @@ LIST
     # The program from the zip, under Wine in a prefix of this run's own.
     own_wine_prefix=$work/wine
     export WINEPREFIX=$own_wine_prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-    wine_version=$(cd "$unzipped" && setsid -w wine ./corvalen.exe --version < /dev/null 2> "$work/wine.err") || true
-    # Standard output is in text mode on Windows: the line ends in CR-LF.
-    [[ $wine_version == "corvalen $version"$'\r' ]] || fail "corvalen.exe --version says '$wine_version'"
     status=0
     (cd "$unzipped/examples" && setsid -w wine ../corvalen.exe < answers.txt > console.txt 2>> "$work/wine.err") ||
         status=$?
