@@ -23,7 +23,15 @@ class File final : public ByteReader, public ByteWriter {
 public:
     File() = default;
     File(File&& other) noexcept : handle_(other.handle_) { other.handle_ = kNoHandle; }
-    File& operator=(File&& other) noexcept;
+    // Closes the file held here first: it has no other owner.
+    File& operator=(File&& other) noexcept {
+        if (this != &other) {
+            close();
+            handle_ = other.handle_;
+            other.handle_ = kNoHandle;
+        }
+        return *this;
+    }
     File(const File&) = delete;
     File& operator=(const File&) = delete;
     // A file still open here is closed; a failure then has nowhere to go, so

@@ -56,15 +56,6 @@ bool writeDescriptor(int fd, const char* data, std::size_t size) {
 
 }  // namespace
 
-File& File::operator=(File&& other) noexcept {
-    if (this != &other) {
-        close();
-        handle_ = other.handle_;
-        other.handle_ = kNoHandle;
-    }
-    return *this;
-}
-
 ByteReader::Result File::readSome(char* into, std::size_t capacity) {
     return readDescriptor(descriptorOf(handle_), into, capacity);
 }

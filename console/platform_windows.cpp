@@ -120,15 +120,6 @@ bool identityOf(HANDLE handle, BY_HANDLE_FILE_INFORMATION& info) {
 
 }  // namespace
 
-File& File::operator=(File&& other) noexcept {
-    if (this != &other) {
-        close();
-        handle_ = other.handle_;
-        other.handle_ = kNoHandle;
-    }
-    return *this;
-}
-
 ByteReader::Result File::readSome(char* into, std::size_t capacity) {
     return readHandle(handleOf(handle_), into, capacity);
 }
