@@ -155,11 +155,6 @@ namespace {
 // feels immediate.
 constexpr int kSequenceGapMs = 100;
 
-// Every signal whose handler touches the terminal's state: those whose
-// default action ends the process, the stop from outside, and the continue.
-constexpr int kHandledSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGCONT};
-constexpr int kHandledSignalCount = sizeof kHandledSignals / sizeof kHandledSignals[0];
-
 int gTerminal = -1;
 termios gSaved{};
 termios gRaw{};
@@ -204,8 +199,6 @@ void onContinue(int) {
     errno = savedErrno;
 }
 
-struct sigaction handlerFor(void (*handler)(int));
-
 // A stop leaves the terminal to the shell as it found it, and the process
 // stops as it would have without the wait; continued, it waits on in raw
 // mode. The stop is the default action, raised and let through here, so that
@@ -214,6 +207,8 @@ struct sigaction handlerFor(void (*handler)(int));
 void onStop(int signalNumber) {
     const int savedErrno = errno;
     restoreTerminal();
+    struct sigaction ours {};
+    sigaction(signalNumber, nullptr, &ours);
     takeDefaultAction(signalNumber);
     raise(signalNumber);
     sigset_t stop;
@@ -221,32 +216,28 @@ void onStop(int signalNumber) {
     sigaddset(&stop, signalNumber);
     sigprocmask(SIG_UNBLOCK, &stop, nullptr);  // stops here until continued
     sigprocmask(SIG_BLOCK, &stop, nullptr);
-    const struct sigaction again = handlerFor(onStop);
-    sigaction(signalNumber, &again, nullptr);
+    sigaction(signalNumber, &ours, nullptr);
     enterRawMode();
     errno = savedErrno;
 }
 
+// Every signal whose handler touches the terminal's state: those whose
+// default action ends the process, the stop from outside, and the continue.
+struct HandledSignal {
+    int number;
+    void (*handler)(int);
+};
+constexpr HandledSignal kHandledSignals[] = {
+    {SIGINT, onEndingSignal}, {SIGTERM, onEndingSignal}, {SIGHUP, onEndingSignal},
+    {SIGQUIT, onEndingSignal}, {SIGTSTP, onStop},        {SIGCONT, onContinue},
+};
+constexpr int kHandledSignalCount = sizeof kHandledSignals / sizeof kHandledSignals[0];
+
 sigset_t handledSignalSet() {
     sigset_t set;
     sigemptyset(&set);
-    for (int signalNumber : kHandledSignals) sigaddset(&set, signalNumber);
+    for (const HandledSignal& signal : kHandledSignals) sigaddset(&set, signal.number);
     return set;
-}
-
-// Every handler runs with all the others blocked, so none of them can see
-// half of another's change to the terminal.
-struct sigaction handlerFor(void (*handler)(int)) {
-    struct sigaction action {};
-    action.sa_handler = handler;
-    action.sa_mask = handledSignalSet();
-    return action;
-}
-
-void (*handlerOf(int signalNumber))(int) {
-    if (signalNumber == SIGTSTP) return onStop;
-    if (signalNumber == SIGCONT) return onContinue;
-    return onEndingSignal;
 }
 
 termios rawSettings(const termios& cooked) {
@@ -318,12 +309,16 @@ int waitForKey() {
     gRaw = rawSettings(saved);
     struct sigaction previous[kHandledSignalCount];
     for (int i = 0; i < kHandledSignalCount; ++i) {
-        sigaction(kHandledSignals[i], nullptr, &previous[i]);
+        sigaction(kHandledSignals[i].number, nullptr, &previous[i]);
         // An ignored signal would not have ended or stopped the program, so
         // it must not do so to the wait either.
         if (previous[i].sa_handler == SIG_IGN) continue;
-        const struct sigaction ours = handlerFor(handlerOf(kHandledSignals[i]));
-        sigaction(kHandledSignals[i], &ours, nullptr);
+        // Every handler runs with all the others blocked, so none of them can
+        // see half of another's change to the terminal.
+        struct sigaction ours {};
+        ours.sa_handler = kHandledSignals[i].handler;
+        ours.sa_mask = handled;
+        sigaction(kHandledSignals[i].number, &ours, nullptr);
     }
     gWaiting = 1;
     enterRawMode();
@@ -335,7 +330,7 @@ int waitForKey() {
     sigprocmask(SIG_BLOCK, &handled, nullptr);
     gWaiting = 0;
     restoreTerminal();
-    for (int i = 0; i < kHandledSignalCount; ++i) sigaction(kHandledSignals[i], &previous[i], nullptr);
+    for (int i = 0; i < kHandledSignalCount; ++i) sigaction(kHandledSignals[i].number, &previous[i], nullptr);
     gTerminal = -1;
     sigprocmask(SIG_SETMASK, &callerMask, nullptr);
     return key;

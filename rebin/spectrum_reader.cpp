@@ -28,6 +28,12 @@ Ahead lookAhead(ByteSource& in) {
     return Ahead::Token;
 }
 
+// Text where a number is due ends the data; the warning names its line.
+void endAtText(ReadOutcome& outcome, const ByteSource& in) {
+    outcome.end = ReadEnd::NotANumber;
+    outcome.textLine = in.line();
+}
+
 }  // namespace
 
 ReadOutcome readSpectrum(ByteSource& in, AmplitudeFormat format, InputSpectrum& spectrum) {
@@ -44,8 +50,7 @@ ReadOutcome readSpectrum(ByteSource& in, AmplitudeFormat format, InputSpectrum& 
                 if (number.reason == ScanReason::Ok) {
                     outcome.end = ReadEnd::TooManyPoints;
                 } else {
-                    outcome.end = ReadEnd::NotANumber;
-                    outcome.textLine = in.line();
+                    endAtText(outcome, in);
                 }
             }
             break;
@@ -60,8 +65,7 @@ ReadOutcome readSpectrum(ByteSource& in, AmplitudeFormat format, InputSpectrum& 
         const std::int64_t frequencyLine = in.line();
         scanNumber(in, number);
         if (number.reason != ScanReason::Ok) {
-            outcome.end = ReadEnd::NotANumber;
-            outcome.textLine = in.line();
+            endAtText(outcome, in);
             break;
         }
         const double frequency = toDouble(number);
@@ -78,8 +82,7 @@ ReadOutcome readSpectrum(ByteSource& in, AmplitudeFormat format, InputSpectrum& 
                     amplitude = toDouble(number);
                     lastPoint = false;
                 } else {
-                    outcome.end = ReadEnd::NotANumber;
-                    outcome.textLine = in.line();
+                    endAtText(outcome, in);
                 }
                 break;
         }

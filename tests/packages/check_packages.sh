@@ -229,12 +229,13 @@ LIST
     done
     pass_since "$before" "text files have CR-LF line ends and otherwise the example's bytes"
 
-    # The program from the zip, under Wine in a prefix of this run's own.
+    # The program from the zip, under Wine in a prefix of this run's own,
+    # set up as the Windows tests set up theirs.
     own_wine_prefix=$work/wine
-    export WINEPREFIX=$own_wine_prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
     status=0
-    (cd "$unzipped/examples" && setsid -w wine ../corvalen.exe < answers.txt > console.txt 2>> "$work/wine.err") ||
-        status=$?
+    (cd "$unzipped/examples" &&
+        setsid -w sh "$source_dir/tests/windows/wine_run.sh" "$own_wine_prefix" ../corvalen.exe \
+            < answers.txt > console.txt 2>> "$work/wine.err") || status=$?
     if ((status != 0)); then
         cat "$work/wine.err" >&2
         fail "corvalen.exe ended the example with status $status"

@@ -30,10 +30,13 @@ struct Read {
     }
 };
 
+constexpr std::size_t kReadsNeverFail = std::string::npos;
+
 Read readText(const std::string& text, std::int32_t headerLines = 0,
-              AmplitudeFormat format = AmplitudeFormat::Rms) {
+              AmplitudeFormat format = AmplitudeFormat::Rms, std::size_t readsFailAt = kReadsNeverFail) {
     Read read;
     MemoryInput in(text);
+    if (readsFailAt != kReadsNeverFail) in.file().failReadsAt(readsFailAt);
     skipHeaderLines(in.source(), headerLines);
     read.outcome = readSpectrum(in.source(), format, *read.spectrum);
     MemoryFile console;
@@ -211,19 +214,10 @@ TEST(SpectrumReader, AFailedReadIsNotTheEndOfTheData) {
          "\n Warning: frequencies fall at line 2; some bands may be left out. "},
     };
     for (const Case& c : cases) {
-        Read read;
-        MemoryInput in(c.text, 4);
-        in.file().failReadsAt(c.failsAt);
-        skipHeaderLines(in.source(), c.headerLines);
-        read.outcome = readSpectrum(in.source(), AmplitudeFormat::Rms, *read.spectrum);
-        MemoryFile console;
-        char buffer[64];
-        ByteSink sink(console, buffer, sizeof buffer);
-        writeReadingWarnings(read.outcome, sink);
-        sink.flush();
+        const Read read = readText(c.text, c.headerLines, AmplitudeFormat::Rms, c.failsAt);
         EXPECT_EQ(read.outcome.end, ReadEnd::ReadFailed) << c.name;
         EXPECT_EQ(read.spectrum->count, c.points) << c.name;
-        EXPECT_EQ(console.contents(), c.warnings) << c.name;
+        EXPECT_EQ(read.warnings, c.warnings) << c.name;
     }
 }
 
