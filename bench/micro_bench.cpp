@@ -13,7 +13,10 @@
 #include "numtext/decimal_format.h"
 #include "numtext/number_scan.h"
 #include "rebin/band_grid.h"
+#include "rebin/band_report.h"
+#include "rebin/byte_sink.h"
 #include "rebin/byte_source.h"
+#include "rebin/spectrum_reader.h"
 #include "support/memory_file.h"
 
 namespace corvalen {
@@ -91,6 +94,63 @@ void findBands(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * 199999);
 }
 BENCHMARK(findBands);
+
+// The two stages of the largest run that work on every point and every band:
+// reading the 199,999 pairs from memory, and writing their 199,999 records.
+void readLargestSpectrum(benchmark::State& state) {
+    const std::string text = spectrumText(kMaxPoints);
+    auto spectrum = std::make_unique<InputSpectrum>();
+    for (auto _ : state) {
+        state.PauseTiming();
+        testing::MemoryFile file(text);
+        auto storage = std::make_unique<char[]>(1 << 18);
+        ByteSource in(file, storage.get(), 1 << 18);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(readSpectrum(in, AmplitudeFormat::Peak, *spectrum));
+    }
+    state.SetItemsProcessed(state.iterations() * kMaxPoints);
+}
+BENCHMARK(readLargestSpectrum)->Unit(benchmark::kMillisecond);
+
+// Takes the records and keeps none, as a console on /dev/null does.
+class DiscardingWriter final : public ByteWriter {
+public:
+    bool writeAll(const char* data, std::size_t size) override {
+        benchmark::DoNotOptimize(data);
+        bytes_ += size;
+        return true;
+    }
+
+private:
+    std::size_t bytes_ = 0;
+};
+
+void writeLargestReport(benchmark::State& state) {
+    const std::string text = spectrumText(kMaxPoints);
+    auto spectrum = std::make_unique<InputSpectrum>();
+    auto bands = std::make_unique<BandTable>();
+    testing::MemoryFile file(text);
+    auto storage = std::make_unique<char[]>(1 << 18);
+    ByteSource in(file, storage.get(), 1 << 18);
+    readSpectrum(in, AmplitudeFormat::Peak, *spectrum);
+    auto outputStorage = std::make_unique<char[]>(1 << 18);
+    auto consoleStorage = std::make_unique<char[]>(1 << 18);
+    for (auto _ : state) {
+        state.PauseTiming();
+        buildBandGrid(0.05, *bands);
+        sumBandEnergy(*spectrum, *bands);
+        DiscardingWriter output;
+        DiscardingWriter console;
+        ByteSink outputSink(output, outputStorage.get(), 1 << 18);
+        ByteSink consoleSink(console, consoleStorage.get(), 1 << 18);
+        state.ResumeTiming();
+        writeBandReport(*spectrum, *bands, outputSink, consoleSink);
+        outputSink.flush();
+        consoleSink.flush();
+    }
+    state.SetItemsProcessed(state.iterations() * kMaxPoints);
+}
+BENCHMARK(writeLargestReport)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace corvalen

@@ -1,13 +1,16 @@
 #!/usr/bin/env python3
-"""Times the whole program on the largest input against `LC_ALL=C wc -w` on the same file.
+"""Times the whole program on the largest input against its I/O floor and against `wc -w`.
 
-The two commands run in turn, interleaved, so that a machine whose speed
-drifts slows both alike; the ratio is taken pair by pair and its median
-printed, with each command's median wall time and the program's peak
-resident memory. Standard output of the program goes to /dev/null, as the
-report's console echo would on a quiet run.
+The floor (bench/io_floor.cpp) reads the same input whole and writes the
+program's own output bytes to a file and to standard output, computing
+nothing: what the program takes beyond it is its own work. `LC_ALL=C wc -w`
+on the same file is a second yardstick, a plain byte-at-a-time scanner.
+The commands run in turn, interleaved, so that a machine whose speed drifts
+slows all alike; each ratio is taken pair by pair and its median printed,
+with each command's median wall time and the program's peak resident memory.
+Standard output goes to /dev/null for all of them.
 
-Usage: bench/time_largest.py [path/to/corvalen] [runs]
+Usage: bench/time_largest.py [build folder with CORVALEN_BENCH=ON] [runs]
 """
 import os
 import statistics
@@ -17,6 +20,7 @@ import tempfile
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+ANSWERS = b"largest.txt\n2\n1\n0.05\nout.txt\n"
 
 
 def timed(command, stdin_bytes, cwd, env=None):
@@ -35,30 +39,50 @@ def timed(command, stdin_bytes, cwd, env=None):
 
 
 def main() -> None:
-    program = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build/corvalen")
+    build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build-bench")
     runs = int(sys.argv[2]) if len(sys.argv) > 2 else 21
+    program = os.path.join(build, "corvalen")
+    floor_program = os.path.join(build, "bench", "corvalen_io_floor")
+    for needed in (program, floor_program):
+        if not os.access(needed, os.X_OK):
+            sys.exit("%s is missing: build with -DCORVALEN_BENCH=ON" % needed)
     with tempfile.TemporaryDirectory(prefix="corvalen-bench-") as work:
         subprocess.run([sys.executable, os.path.join(HERE, "generate_largest.py"),
                         os.path.join(work, "largest.txt")], check=True)
-        answers = b"largest.txt\n2\n1\n0.05\nout.txt\n"
-        wc_env = dict(os.environ, LC_ALL="C")
-        wc = ["wc", "-w", "largest.txt"]
-        ratios, program_times, wc_times, peaks = [], [], [], []
-        timed([program], answers, work)  # warm the page cache and the binary
-        timed(wc, b"", work, wc_env)
+        # The program's own result is what the floor writes.
+        timed([program], ANSWERS, work)
+        os.replace(os.path.join(work, "out.txt"), os.path.join(work, "expected.txt"))
+        commands = {
+            "corvalen": ([program], ANSWERS, None),
+            "floor": ([floor_program, "largest.txt", "expected.txt", "floor_out.txt"], b"", None),
+            "wc -w": (["wc", "-w", "largest.txt"], b"", dict(os.environ, LC_ALL="C")),
+        }
+        times = {name: [] for name in commands}
+        peaks = []
+        for name, (command, stdin_bytes, env) in commands.items():
+            timed(command, stdin_bytes, work, env)  # warm the page cache and the binaries
         for _ in range(runs):
-            program_time, peak = timed([program], answers, work)
-            wc_time, _ = timed(wc, b"", work, wc_env)
-            ratios.append(program_time / wc_time)
-            program_times.append(program_time)
-            wc_times.append(wc_time)
-            peaks.append(peak)
-        print("runs:            %d interleaved pairs" % runs)
-        print("corvalen wall:   %.1f ms (median)" % (1000 * statistics.median(program_times)))
-        print("wc -w wall:      %.1f ms (median)" % (1000 * statistics.median(wc_times)))
-        print("ratio:           %.2f (median of pairs; min %.2f, max %.2f)"
-              % (statistics.median(ratios), min(ratios), max(ratios)))
-        print("peak memory:     %.1f MiB" % (max(peaks) / 1024.0))
+            for name, (command, stdin_bytes, env) in commands.items():
+                elapsed, peak = timed(command, stdin_bytes, work, env)
+                times[name].append(elapsed)
+                if name == "corvalen":
+                    peaks.append(peak)
+        with open(os.path.join(work, "expected.txt"), "rb") as a, \
+                open(os.path.join(work, "out.txt"), "rb") as b:
+            if a.read() != b.read():
+                sys.exit("the program's output changed between runs")
+
+        def ratio(other):
+            pairs = [p / o for p, o in zip(times["corvalen"], times[other])]
+            return "%.2f (median of pairs; min %.2f, max %.2f)" % (
+                statistics.median(pairs), min(pairs), max(pairs))
+
+        print("runs:              %d interleaved triples" % runs)
+        for name in commands:
+            print("%-18s %.1f ms (median wall)" % (name + ":", 1000 * statistics.median(times[name])))
+        print("ratio to floor:    " + ratio("floor"))
+        print("ratio to wc -w:    " + ratio("wc -w"))
+        print("peak memory:       %.1f MiB" % (max(peaks) / 1024.0))
 
 
 if __name__ == "__main__":

@@ -7,6 +7,7 @@
 // divisions, which are by constants the compiler turns into multiplications.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 
@@ -35,11 +36,11 @@ inline constexpr std::uint64_t kPowersOfTen[] = {
     10'000'000'000'000'000'000ULL,
 };
 
-// The number of decimal digits of value; 0 has one.
+// The number of decimal digits of value; 0 has one. The bit length times
+// log10(2) (1233 / 4096, a little below it) is the length or one short of it.
 constexpr int decimalLength(std::uint64_t value) {
-    int length = 1;
-    while (length < 20 && value >= kPowersOfTen[length]) ++length;
-    return length;
+    const int estimate = (static_cast<int>(std::bit_width(value | 1)) * 1233) >> 12;
+    return estimate + ((value | 1) >= kPowersOfTen[estimate] ? 1 : 0);
 }
 
 inline constexpr char kDigitPairs[] =
