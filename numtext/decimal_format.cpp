@@ -6,18 +6,27 @@
 // two the decision is simply "first dropped digit >= 5", made on a 64-bit
 // integer.
 //
+// Most values never need the 17 digits: away from a tie at the last printed
+// digit, one double product with the printed scale, rounded half-up, gives
+// the same digits (see the shortcut below), and only values near a tie, or
+// outside the shortcut's range, take the two exact steps.
+//
 // Layout writes straight into the caller's buffer from the right, two
 // digits at a time (decimal_digits.h); divisions are by compile-time
 // constants. Nothing allocates.
 #include "numtext/decimal_format.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
 #include "numtext/binary_double.h"
 #include "numtext/decimal17.h"
 #include "numtext/decimal_digits.h"
+#include "numtext/double_rounding.h"
 
 namespace corvalen {
 namespace {
@@ -73,30 +82,91 @@ std::size_t formatNonFinite(const BinaryDouble& decoded, int width, char* out) {
     return total;
 }
 
+// The shortcut. Far from a tie at the last printed digit, rounding half-up
+// the double product of the magnitude and the printed scale gives the same
+// digits as the two exact steps: the product lies within half a unit in its
+// last place of the exact one, and the 17-digit step moves the value by at
+// most 5e-17 of itself. Within the limits below both together stay under
+// 2^-16 of a printed unit, far inside kTieMargin; values nearer a tie take
+// the exact path. Only where every operation rounds to double.
+constexpr double kTieMargin = 1.0 / 1024;
+// |x| * 100 < 1e11 < 2^37, whose unit in the last place is 2^-15.
+constexpr double kFixedShortcutLimit = kDoubleOperationsRoundToDouble ? 1e9 : 0.0;
+// The scale 10^(4 - e) for e-notation is an exact double up to 10^19.
+constexpr int kLargestExactScale = 19;
+
+constexpr auto kExactScales = [] {
+    std::array<double, kLargestExactScale + 1> scales{};
+    for (std::size_t i = 0; i < scales.size(); ++i) scales[i] = static_cast<double>(kPowersOfTen[i]);
+    return scales;
+}();
+
+// A non-negative scaled magnitude rounded half-up to a whole number, unless
+// it lies within the margin of a tie, where only the exact path can tell.
+bool roundClearOfTie(double scaled, std::uint64_t& rounded) {
+    const auto whole = static_cast<std::uint64_t>(scaled);
+    const double fraction = scaled - static_cast<double>(whole);
+    if (std::fabs(fraction - 0.5) < kTieMargin) return false;
+    rounded = whole + (fraction > 0.5 ? 1 : 0);
+    return true;
+}
+
+// |x| * 10^(4 - e) in [10^4, 10^5) for e = floor(log10 |x|), by one exact
+// scale; false where the scale is not exact.
+bool scaleToFiveDigits(double magnitude, int exponent, double& scaled) {
+    const int scale = 4 - exponent;
+    if (scale > kLargestExactScale || scale < -kLargestExactScale) return false;
+    scaled = scale >= 0 ? magnitude * kExactScales[static_cast<std::size_t>(scale)]
+                        : magnitude / kExactScales[static_cast<std::size_t>(-scale)];
+    return true;
+}
+
+// The five mantissa digits and the exponent of "%.4e" by the shortcut, for a
+// non-zero finite value; false where the exact path must decide.
+bool roundExp4ClearOfTie(double magnitude, const BinaryDouble& decoded, std::uint64_t& mantissa,
+                         int& exponent) {
+    if (!kDoubleOperationsRoundToDouble) return false;
+    // x in [2^k, 2^(k+1)) spans at most one power of ten: e is this or one more.
+    const int log2Floor = static_cast<int>(std::bit_width(decoded.significand)) - 1 + decoded.exponent;
+    exponent = (log2Floor * 78913) >> 18;  // floor(k * log10(2)) for |k| < 1200
+    double scaled = 0.0;
+    if (!scaleToFiveDigits(magnitude, exponent, scaled)) return false;
+    if (scaled >= 1e5) {
+        ++exponent;
+        if (!scaleToFiveDigits(magnitude, exponent, scaled)) return false;
+    }
+    // Just below 10^4 only by the product's rounding: then it rounds up to it.
+    return roundClearOfTie(scaled, mantissa) && mantissa >= 10'000;
+}
+
 }  // namespace
 
 std::size_t formatFixed2(double value, int width, char* out) {
     const BinaryDouble decoded = decodeDouble(value);
     if (!isFinite(decoded.kind)) return formatNonFinite(decoded, width, out);
     const bool negative = decoded.negative;
-    const Decimal17 rounded = roundTo17Digits(value);
 
     // The result counted in hundredths: the digits down to the 10^-2 place.
     // Up to 19 of them fit in 64 bits; past that the 17 digits are followed
     // by zeros, and the two decimals are zeros too.
-    const int kept = rounded.exponent + 3;
     std::uint64_t hundredths = 0;
     bool wide = false;
-    if (rounded.digits != 0) {
-        if (kept <= 16) {
-            hundredths = roundToLeadingDigits(rounded.digits, kept);
-        } else if (kept <= 19) {
-            hundredths = rounded.digits * kPowersOfTen[kept - 17];
-        } else {
-            wide = true;
+    Decimal17 rounded{0, 0};
+    const double magnitude = std::fabs(value);
+    if (!(magnitude < kFixedShortcutLimit && roundClearOfTie(magnitude * 100.0, hundredths))) [[unlikely]] {
+        rounded = roundTo17Digits(value);
+        const int kept = rounded.exponent + 3;
+        if (rounded.digits != 0) {
+            if (kept <= 16) {
+                hundredths = roundToLeadingDigits(rounded.digits, kept);
+            } else if (kept <= 19) {
+                hundredths = rounded.digits * kPowersOfTen[kept - 17];
+            } else {
+                wide = true;
+            }
         }
     }
-    const int digitCount = wide ? kept : std::max(decimalLength(hundredths), 3);
+    const int digitCount = wide ? rounded.exponent + 3 : std::max(decimalLength(hundredths), 3);
 
     const std::size_t bodyLength = (negative ? 1U : 0U) + static_cast<std::size_t>(digitCount) + 1;
     std::size_t total = 0;
@@ -104,8 +174,8 @@ std::size_t formatFixed2(double value, int width, char* out) {
     if (negative) *cursor++ = '-';
     if (wide) {
         writeDigitsBackward(cursor + 17, rounded.digits, 17);
-        std::memset(cursor + 17, '0', static_cast<std::size_t>(kept - 19));
-        cursor += kept - 2;
+        std::memset(cursor + 17, '0', static_cast<std::size_t>(digitCount - 19));
+        cursor += digitCount - 2;
         std::memcpy(cursor, ".00", 3);
     } else {
         char* end = out + total;
@@ -120,17 +190,18 @@ std::size_t formatExp4(double value, int width, char* out) {
     const BinaryDouble decoded = decodeDouble(value);
     if (!isFinite(decoded.kind)) return formatNonFinite(decoded, width, out);
     const bool negative = decoded.negative;
-    const Decimal17 rounded = roundTo17Digits(value);
 
     std::uint64_t mantissa = 0;  // five digits: d.dddd
     int exponent = 0;
-    if (rounded.digits != 0) {
+    if (decoded.kind != DoubleKind::Zero && !roundExp4ClearOfTie(std::fabs(value), decoded, mantissa, exponent))
+        [[unlikely]] {
+        const Decimal17 rounded = roundTo17Digits(value);
         mantissa = roundOffLast<12>(rounded.digits);
         exponent = rounded.exponent;
-        if (mantissa == 100'000) {  // 9.99995 -> 10.0000 -> 1.0000e+1
-            mantissa = 10'000;
-            ++exponent;
-        }
+    }
+    if (mantissa == 100'000) [[unlikely]] {  // 9.99995 -> 10.0000 -> 1.0000e+1
+        mantissa = 10'000;
+        ++exponent;
     }
 
     // [-]d.dddde+XXX

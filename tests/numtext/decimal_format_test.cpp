@@ -19,6 +19,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <random>
@@ -404,6 +405,30 @@ TEST(DecimalFormat, MatchesTheReferenceOnTiesAndCarries) {
         const double sign = i % 2 == 0 ? 1.0 : -1.0;  // ties go away from zero either way
         expectSameAsReference(sign * randomTie(random));
         expectSameAsReference(sign * randomNearCarry(random));
+    }
+}
+
+// The formatter takes a shortcut where the value lies clearly away from a tie
+// at the last printed digit and the exact path within a margin around it.
+// Values a relative distance of 2^-60 to 2^-6 from such ties fall on both
+// sides of that margin, at every scale the shortcut covers and beyond.
+TEST(DecimalFormat, MatchesTheReferenceNearTiesAtEveryScale) {
+    std::mt19937_64 random(9);
+    for (int i = 0; i < 100000; ++i) {
+        char text[64];
+        const int decade = static_cast<int>(random() % 50) - 22;
+        if (i % 2 == 0) {  // d.dddd5e<decade>: a tie at the fifth significant digit
+            std::snprintf(text, sizeof text, "%d.%04d5e%d", 1 + static_cast<int>(random() % 9),
+                          static_cast<int>(random() % 10000), decade);
+        } else {  // n.nn5: a tie at the second decimal
+            std::snprintf(text, sizeof text, "%llu.%02d5",
+                          static_cast<unsigned long long>(random() % 10'000'000'000ULL),
+                          static_cast<int>(random() % 100));
+        }
+        const double tie = std::strtod(text, nullptr);
+        const double distance = std::ldexp(1.0, -6 - static_cast<int>(random() % 55));
+        expectSameAsReference(tie * (1.0 + distance));
+        expectSameAsReference(tie * (1.0 - distance));
     }
 }
 
