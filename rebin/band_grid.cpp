@@ -7,15 +7,16 @@
 namespace corvalen {
 
 void buildBandGrid(double df, BandTable& bands) {
+    // One pass: each band's lower edge is also the upper edge of the band before it.
     long i = 0;
     for (;; ++i) {
         bands.sum[i] = 0.0;
         bands.centre[i] = static_cast<double>(i) * df;
         bands.lowerEdge[i] = bands.centre[i] - df / 2.0;
+        if (i > 1) bands.upperEdge[i - 1] = bands.lowerEdge[i];
         if (bands.centre[i] > kGridTopCentreHz || i == kMaxBandIndex) break;
     }
     const long last = i;
-    for (long b = 1; b < last; ++b) bands.upperEdge[b] = bands.lowerEdge[b + 1];
     bands.upperEdge[last] = df / 2.0 + bands.centre[last];
     bands.lastBand = last;
     bands.bandsHaveWidth = df > 0.0 && std::isfinite(df);

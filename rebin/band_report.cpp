@@ -34,13 +34,14 @@ void writeBandReport(const InputSpectrum& spectrum, BandTable& bands, ByteSink& 
     // With no point read there is no last point, and every sum is zero.
     if (spectrum.count == 0) return;
     const double lastFrequency = spectrum.frequency[spectrum.count - 1];
-    char record[kMaxBandRecordLength];
     for (long b = 1; b <= bands.lastBand; ++b) {
         bands.sum[b] = std::sqrt(bands.sum[b]);
         if (bands.lowerEdge[b] > lastFrequency) break;
         if (bands.sum[b] > kAmplitudeFloor) {
+            // Formatted once, in the file's buffer, and copied from there to the console.
+            char* record = outputFile.reserve(kMaxBandRecordLength);
             const std::size_t length = formatBandRecord(bands.centre[b], bands.sum[b], record);
-            outputFile.write({record, length});
+            outputFile.commit(length);
             console.write({record, length});
         }
     }
