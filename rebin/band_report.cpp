@@ -34,14 +34,22 @@ void writeBandReport(const InputSpectrum& spectrum, BandTable& bands, ByteSink& 
     // With no point read there is no last point, and every sum is zero.
     if (spectrum.count == 0) return;
     const double lastFrequency = spectrum.frequency[spectrum.count - 1];
+    // Each record is formatted once, in the file's buffer, and copied from
+    // there to the console; a file buffer too small for the longest record
+    // has it formatted here instead.
+    char spare[kMaxBandRecordLength];
     for (long b = 1; b <= bands.lastBand; ++b) {
         bands.sum[b] = std::sqrt(bands.sum[b]);
         if (bands.lowerEdge[b] > lastFrequency) break;
         if (bands.sum[b] > kAmplitudeFloor) {
-            // Formatted once, in the file's buffer, and copied from there to the console.
-            char* record = outputFile.reserve(kMaxBandRecordLength);
+            char* inPlace = outputFile.reserve(kMaxBandRecordLength);
+            char* record = inPlace != nullptr ? inPlace : spare;
             const std::size_t length = formatBandRecord(bands.centre[b], bands.sum[b], record);
-            outputFile.commit(length);
+            if (inPlace != nullptr) {
+                outputFile.commit(length);
+            } else {
+                outputFile.write({record, length});
+            }
             console.write({record, length});
         }
     }

@@ -43,11 +43,15 @@ public:
         }
         writeSlow(bytes);
     }
-    // Room for `size` bytes (at most the capacity) at the end of the buffer,
-    // for text formatted in place; commit() then keeps the first `used` of
-    // them. What is written in place is never copied on its way to the writer.
+    // Room for `size` bytes at the end of the buffer, for text formatted in
+    // place, or null when the whole buffer is smaller than that; commit()
+    // then keeps the first `used` of them. Text written in place is never
+    // copied on its way to the writer.
     char* reserve(std::size_t size) {
-        if (size > capacity_ - used_) flush();
+        if (size > capacity_ - used_) {
+            if (size > capacity_) return nullptr;
+            flush();
+        }
         return storage_ + used_;
     }
     void commit(std::size_t used) { used_ += used; }

@@ -1,6 +1,7 @@
 // Tests the buffered byte source and sink: refills that split tokens, line counting, and failures that are remembered.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "numtext/number_scan.h"
@@ -77,6 +78,26 @@ TEST(ByteSink, KeepsBytesInOrderAcrossItsBuffer) {
     EXPECT_EQ(file.contents(), "abcdefgh0123456789ABCDEF") << "only full buffers go out before a flush";
     EXPECT_TRUE(out.flush());
     EXPECT_EQ(file.contents(), "abcdefgh0123456789ABCDEFxy");
+}
+
+TEST(ByteSink, TextFormattedInPlaceKeepsItsOrderAndFitsTheBuffer) {
+    MemoryFile file;
+    char storage[8];
+    ByteSink out(file, storage, sizeof storage);
+    out.write("ab");
+    char* room = out.reserve(6);  // fits behind "ab"
+    ASSERT_EQ(room, storage + 2);
+    std::memcpy(room, "cdXXXX", 6);
+    out.commit(2);
+    EXPECT_EQ(file.contents(), "") << "room that fits must not flush";
+    room = out.reserve(5);  // 4 bytes left: the buffer goes out first
+    ASSERT_EQ(room, storage);
+    EXPECT_EQ(file.contents(), "abcd");
+    std::memcpy(room, "efghi", 5);
+    out.commit(5);
+    EXPECT_EQ(out.reserve(9), nullptr) << "more room than the whole buffer was promised";
+    EXPECT_TRUE(out.flush());
+    EXPECT_EQ(file.contents(), "abcdefghi");
 }
 
 TEST(ByteSink, AFailedWriteIsRememberedAndNothingMoreIsWritten) {
