@@ -24,11 +24,10 @@
 #include "numtext/binary_double.h"
 #include "numtext/decimal_digits.h"
 #include "numtext/exact_decimal.h"
+#include "numtext/wide_uint.h"
 
 namespace corvalen {
 namespace {
-
-__extension__ typedef unsigned __int128 Uint128;
 
 constexpr std::uint64_t kSmallest17Digits = kPowersOfTen[16];
 constexpr std::uint64_t kSmallest18Digits = kPowersOfTen[17];
@@ -43,10 +42,12 @@ constexpr int kLastWideScale = 16 + 324 + 1;
 
 constexpr auto kPowersOfFive = [] {
     std::array<Uint128, kLastExactScale + 1> powers{};
-    Uint128 power = 1;
-    for (auto& entry : powers) {
-        entry = power;
-        power *= 5;
+    // 5^s = 5^min(s, 27) * 5^(s - 27): two 64-bit factors.
+    std::uint64_t narrow = 1;
+    std::uint64_t rest = 1;
+    for (int s = 0; s <= kLastExactScale; ++s) {
+        powers[static_cast<std::size_t>(s)] = multiply64(narrow, rest);
+        (s < kLastNarrowDivisor ? narrow : rest) *= 5;
     }
     return powers;
 }();
@@ -78,7 +79,7 @@ constexpr auto kWidePowersOfFive = [] {
         const int shift = bitLength - 128;
         Uint128 leading = 0;
         for (int bit = bitLength - 1; bit >= 0 && bit >= shift; --bit) {
-            leading = (leading << 1) | ((word[bit / 32] >> (bit % 32)) & 1U);
+            leading = (leading << 1) | Uint128{(word[bit / 32] >> (bit % 32)) & 1U};
         }
         if (shift < 0) leading <<= -shift;
         table[static_cast<std::size_t>(s - kLastExactScale - 1)] = {leading, shift};
@@ -95,7 +96,7 @@ constexpr int floorLog10OfPowerOfTwo(int k) { return (k * 78913) >> 18; }
 // digit, so digit + fraction >= 5 exactly when digit >= 5.
 bool settle(Uint128 truncated, bool roundUp, int exponent, Decimal17& out) {
     if (truncated < kSmallest17Digits || truncated >= kSmallest19Digits) return false;
-    auto digits = static_cast<std::uint64_t>(truncated);
+    std::uint64_t digits = low64(truncated);
     if (digits >= kSmallest18Digits) {
         roundUp = digits % 10 >= 5;
         digits /= 10;
@@ -112,7 +113,7 @@ bool settle(Uint128 truncated, bool roundUp, int exponent, Decimal17& out) {
 
 bool roundExactScale(std::uint64_t significand, int binaryExponent, int scale, int exponent,
                      Decimal17& out) {
-    const Uint128 scaled = significand * kPowersOfFive[static_cast<std::size_t>(scale)];
+    const Uint128 scaled = times64(kPowersOfFive[static_cast<std::size_t>(scale)], significand);
     const int shift = binaryExponent + scale;
     if (shift >= 0) {  // an integer: nothing to round
         if (shift > 64) return false;
@@ -122,7 +123,7 @@ bool roundExactScale(std::uint64_t significand, int binaryExponent, int scale, i
     }
     const int dropped = -shift;
     if (dropped >= 128) return false;
-    const bool roundUp = ((scaled >> (dropped - 1)) & 1) != 0;
+    const bool roundUp = (low64(scaled >> (dropped - 1)) & 1) != 0;
     return settle(scaled >> dropped, roundUp, exponent, out);
 }
 
@@ -132,22 +133,20 @@ bool roundWideScale(std::uint64_t significand, int binaryExponent, int scale, in
     const TruncatedPower& power =
         kWidePowersOfFive[static_cast<std::size_t>(scale - kLastExactScale - 1)];
     // significand * leading = high * 2^64 + low64, below 2^181.
-    const auto leadingLow = static_cast<std::uint64_t>(power.leading);
-    const auto leadingHigh = static_cast<std::uint64_t>(power.leading >> 64);
-    const Uint128 lowPart = Uint128{significand} * leadingLow;
-    const Uint128 high = Uint128{significand} * leadingHigh + (lowPart >> 64);
-    const auto low64 = static_cast<std::uint64_t>(lowPart);
-    // x * 10^s lies in [P, P + significand) * 2^-dropped, P = high * 2^64 + low64.
+    const Uint128 lowPart = multiply64(significand, low64(power.leading));
+    const Uint128 high = multiply64(significand, high64(power.leading)) + Uint128{high64(lowPart)};
+    const std::uint64_t lowBits = low64(lowPart);
+    // x * 10^s lies in [P, P + significand) * 2^-dropped, P = high * 2^64 + lowBits.
     const int dropped = -(binaryExponent + scale + power.shift);
     // Count half units: bit 0 of floor(2 * x * 10^s) is the half-up decision,
     // and both ends of the interval must agree on that count.
     const int cut = dropped - 1;
     if (cut < 64 || cut >= 192) return false;
-    const std::uint64_t upperLow64 = low64 + (significand - 1);
-    const Uint128 upperHigh = high + (upperLow64 < low64 ? 1 : 0);
+    const std::uint64_t upperLowBits = lowBits + (significand - 1);
+    const Uint128 upperHigh = high + Uint128{upperLowBits < lowBits ? 1U : 0U};
     const Uint128 halfUnits = high >> (cut - 64);
     if ((upperHigh >> (cut - 64)) != halfUnits) return false;
-    return settle(halfUnits >> 1, (halfUnits & 1) != 0, exponent, out);
+    return settle(halfUnits >> 1, (low64(halfUnits) & 1) != 0, exponent, out);
 }
 
 bool roundLargeInteger(std::uint64_t significand, int binaryExponent, int tens, int exponent,
@@ -156,10 +155,10 @@ bool roundLargeInteger(std::uint64_t significand, int binaryExponent, int tens, 
     const int shift = binaryExponent - tens;
     if (tens > kLastNarrowDivisor || shift < 0 || shift > 74) return false;
     const Uint128 numerator = Uint128{significand} << shift;
-    const auto divisor = static_cast<std::uint64_t>(kPowersOfFive[static_cast<std::size_t>(tens)]);
-    const Uint128 quotient = numerator / divisor;
-    const auto remainder = static_cast<std::uint64_t>(numerator - quotient * divisor);
-    return settle(quotient, remainder >= divisor - remainder, exponent, out);
+    const std::uint64_t divisor = low64(kPowersOfFive[static_cast<std::size_t>(tens)]);
+    const WideQuotient<Uint128> division = divide64(numerator, divisor);
+    return settle(division.quotient, division.remainder >= divisor - division.remainder, exponent,
+                  out);
 }
 
 bool roundFast(std::uint64_t significand, int binaryExponent, Decimal17& out) {

@@ -2,10 +2,14 @@
 //
 // Most numbers in a spectrum file have few digits and a small exponent; they
 // are converted exactly by one multiplication or division of two exactly
-// representable doubles, which IEEE arithmetic rounds correctly. Everything
-// else is written out as "0.DDDD[1]e<P>" and read back by std::from_chars,
-// which rounds correctly and, unlike strtod, never consults the locale: a
-// program that sets a locale with a decimal comma cannot change a value.
+// representable doubles, which IEEE arithmetic rounds correctly. That holds
+// only where each operation rounds straight to double: with wider
+// intermediates (FLT_EVAL_METHOD other than 0, as on the x87 unit) the result
+// is rounded twice and can be one unit off, so there every number takes the
+// exact path, which gives the same value. That path writes the number out as
+// "0.DDDD[1]e<P>" and reads it back with std::from_chars, which rounds
+// correctly and, unlike strtod, never consults the locale: a program that
+// sets a locale with a decimal comma cannot change a value.
 //
 // At the ends of the range from_chars does not return an infinity or a zero
 // but result_out_of_range, leaving the value untouched. Only the decimal
@@ -15,6 +19,7 @@
 #include "numtext/number_scan.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <charconv>
 #include <cstring>
 #include <limits>
@@ -30,6 +35,8 @@ constexpr double kExactPowersOfTen[] = {
     1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22,
 };
 constexpr std::uint64_t kExactIntegerLimit = std::uint64_t{1} << 53;
+// Whether one multiplication or division is rounded once, to double.
+constexpr bool kDoubleOperationsRoundOnce = FLT_EVAL_METHOD == 0;
 
 // "0.", every kept digit, the sticky '1' that stands for dropped non-zero
 // digits, then 'e' and a signed 64-bit exponent of at most 20 characters.
@@ -69,7 +76,7 @@ double convertDigitText(const ScannedNumber& number) {
 
 double toDouble(const ScannedNumber& number) {
     if (number.significantCount == 0) return number.negative ? -0.0 : 0.0;
-    if (number.significantCount <= kLeadingDigits) {
+    if (kDoubleOperationsRoundOnce && number.significantCount <= kLeadingDigits) {
         const std::uint64_t mantissa = number.leadingValue;
         const std::int64_t power = number.pointPosition - number.significantCount;
         if (mantissa <= kExactIntegerLimit && power >= -22 && power <= 22) {

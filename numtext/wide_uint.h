@@ -1,0 +1,166 @@
+// Unsigned 128-bit arithmetic for the 17-digit rounding: the compiler's own type where it has one, two 64-bit halves elsewhere.
+//
+// This is the one place that chooses. GCC and Clang offer a native 128-bit
+// integer on 64-bit targets (they say so with __SIZEOF_INT128__); 32-bit
+// targets and MSVC have none, and the rounding must give the same digits
+// there. Callers write `Uint128` and use only what both kinds offer:
+//   - the built-in operators +, <<, >> (shift counts 0..127), &, | and the
+//     comparisons, also against a 64-bit value;
+//   - multiply64 (the full 64x64-bit product), times64 (a 128-bit value
+//     times a 64-bit one, cut to 128 bits), divide64 (quotient and
+//     remainder by a 64-bit divisor), low64 and high64.
+// PortableUint128 is always compiled, so that every build, also one with the
+// native type, can test it against that type.
+#pragma once
+
+#include <bit>
+#include <cstdint>
+#include <type_traits>
+
+namespace corvalen {
+
+struct PortableUint128 {
+    // high first, so that the defaulted comparison is the numeric order.
+    std::uint64_t high = 0;
+    std::uint64_t low = 0;
+
+    constexpr PortableUint128() = default;
+    // Implicit, as for the native type: `x < 10u` and `x + 1u` read the same.
+    constexpr PortableUint128(std::uint64_t value) : low(value) {}
+    constexpr PortableUint128(std::uint64_t highHalf, std::uint64_t lowHalf)
+        : high(highHalf), low(lowHalf) {}
+
+    friend constexpr bool operator==(const PortableUint128&, const PortableUint128&) = default;
+    friend constexpr auto operator<=>(const PortableUint128&, const PortableUint128&) = default;
+
+    friend constexpr PortableUint128 operator+(PortableUint128 a, PortableUint128 b) {
+        const std::uint64_t low = a.low + b.low;
+        return {a.high + b.high + (low < a.low ? 1U : 0U), low};
+    }
+    friend constexpr PortableUint128 operator<<(PortableUint128 a, int count) {
+        if (count == 0) return a;
+        if (count >= 64) return {a.low << (count - 64), 0};
+        return {(a.high << count) | (a.low >> (64 - count)), a.low << count};
+    }
+    friend constexpr PortableUint128 operator>>(PortableUint128 a, int count) {
+        if (count == 0) return a;
+        if (count >= 64) return {0, a.high >> (count - 64)};
+        return {a.high >> count, (a.low >> count) | (a.high << (64 - count))};
+    }
+    friend constexpr PortableUint128 operator&(PortableUint128 a, PortableUint128 b) {
+        return {a.high & b.high, a.low & b.low};
+    }
+    friend constexpr PortableUint128 operator|(PortableUint128 a, PortableUint128 b) {
+        return {a.high | b.high, a.low | b.low};
+    }
+    constexpr PortableUint128& operator<<=(int count) { return *this = *this << count; }
+};
+
+constexpr std::uint64_t low64(PortableUint128 value) { return value.low; }
+constexpr std::uint64_t high64(PortableUint128 value) { return value.high; }
+
+// The full product from four 32x32-bit products; no partial sum overflows.
+constexpr PortableUint128 portableMultiply64(std::uint64_t a, std::uint64_t b) {
+    constexpr std::uint64_t kLow32 = 0xFFFF'FFFF;
+    const std::uint64_t a0 = a & kLow32;
+    const std::uint64_t a1 = a >> 32;
+    const std::uint64_t b0 = b & kLow32;
+    const std::uint64_t b1 = b >> 32;
+    const std::uint64_t p00 = a0 * b0;
+    const std::uint64_t p01 = a0 * b1;
+    const std::uint64_t p10 = a1 * b0;
+    const std::uint64_t p11 = a1 * b1;
+    const std::uint64_t middle = p10 + (p00 >> 32);
+    const std::uint64_t middle2 = p01 + (middle & kLow32);
+    return {p11 + (middle >> 32) + (middle2 >> 32), (middle2 << 32) | (p00 & kLow32)};
+}
+
+template <class Wide>
+struct WideQuotient {
+    Wide quotient;
+    std::uint64_t remainder;
+};
+
+// (high * 2^64 + low) / divisor for high < divisor, so that the quotient
+// fits in 64 bits: long division in base 2^32 after normalising the divisor
+// to its top bit, each quotient digit estimated from the leading digits and
+// corrected at most twice.
+constexpr WideQuotient<std::uint64_t> portableDivideNarrow(std::uint64_t high, std::uint64_t low,
+                                                          std::uint64_t divisor) {
+    constexpr std::uint64_t kBase = std::uint64_t{1} << 32;
+    constexpr std::uint64_t kLow32 = kBase - 1;
+    const int shift = std::countl_zero(divisor);
+    divisor <<= shift;
+    const std::uint64_t divisorHigh = divisor >> 32;
+    const std::uint64_t divisorLow = divisor & kLow32;
+    const std::uint64_t top = shift == 0 ? high : (high << shift) | (low >> (64 - shift));
+    const std::uint64_t bottom = low << shift;
+    const std::uint64_t bottomHigh = bottom >> 32;
+    const std::uint64_t bottomLow = bottom & kLow32;
+
+    std::uint64_t digit1 = top / divisorHigh;
+    std::uint64_t partial = top - digit1 * divisorHigh;
+    while (digit1 >= kBase || digit1 * divisorLow > ((partial << 32) | bottomHigh)) {
+        --digit1;
+        partial += divisorHigh;
+        if (partial >= kBase) break;
+    }
+    const std::uint64_t middle = (top << 32) + bottomHigh - digit1 * divisor;
+
+    std::uint64_t digit0 = middle / divisorHigh;
+    partial = middle - digit0 * divisorHigh;
+    while (digit0 >= kBase || digit0 * divisorLow > ((partial << 32) | bottomLow)) {
+        --digit0;
+        partial += divisorHigh;
+        if (partial >= kBase) break;
+    }
+    const std::uint64_t remainder = ((middle << 32) + bottomLow - digit0 * divisor) >> shift;
+    return {(digit1 << 32) + digit0, remainder};
+}
+
+// divisor must not be 0.
+constexpr WideQuotient<PortableUint128> divide64(PortableUint128 dividend, std::uint64_t divisor) {
+    const std::uint64_t quotientHigh = dividend.high / divisor;
+    const WideQuotient<std::uint64_t> rest =
+        portableDivideNarrow(dividend.high % divisor, dividend.low, divisor);
+    return {{quotientHigh, rest.quotient}, rest.remainder};
+}
+
+// value * factor, cut to 128 bits.
+constexpr PortableUint128 times64(PortableUint128 value, std::uint64_t factor) {
+    const PortableUint128 low = portableMultiply64(value.low, factor);
+    return {low.high + value.high * factor, low.low};
+}
+
+#if defined(__SIZEOF_INT128__)
+__extension__ typedef unsigned __int128 NativeUint128;
+#define CORVALEN_HAS_NATIVE_UINT128 1
+
+constexpr std::uint64_t low64(NativeUint128 value) { return static_cast<std::uint64_t>(value); }
+constexpr std::uint64_t high64(NativeUint128 value) { return static_cast<std::uint64_t>(value >> 64); }
+
+constexpr WideQuotient<NativeUint128> divide64(NativeUint128 dividend, std::uint64_t divisor) {
+    const NativeUint128 quotient = dividend / divisor;
+    // The remainder is below the divisor, so the low halves give it exactly,
+    // and a multiplication is cheaper than a second wide division.
+    return {quotient, low64(dividend) - low64(quotient) * divisor};
+}
+
+constexpr NativeUint128 times64(NativeUint128 value, std::uint64_t factor) { return value * factor; }
+
+using Uint128 = NativeUint128;
+#else
+using Uint128 = PortableUint128;
+#endif
+
+// The full 128-bit product a * b.
+template <class Wide = Uint128>
+constexpr Wide multiply64(std::uint64_t a, std::uint64_t b) {
+    if constexpr (std::is_same_v<Wide, PortableUint128>) {
+        return portableMultiply64(a, b);
+    } else {
+        return Wide{a} * b;
+    }
+}
+
+}  // namespace corvalen
