@@ -19,13 +19,13 @@
 #include "numtext/number_scan.h"
 
 #include <algorithm>
-#include <cfloat>
 #include <charconv>
 #include <cstring>
 #include <limits>
 #include <system_error>
 
 #include "numtext/decimal_digits.h"
+#include "numtext/double_rounding.h"
 
 namespace corvalen {
 namespace {
@@ -35,8 +35,6 @@ constexpr double kExactPowersOfTen[] = {
     1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22,
 };
 constexpr std::uint64_t kExactIntegerLimit = std::uint64_t{1} << 53;
-// Whether one multiplication or division is rounded once, to double.
-constexpr bool kDoubleOperationsRoundOnce = FLT_EVAL_METHOD == 0;
 
 // "0.", every kept digit, the sticky '1' that stands for dropped non-zero
 // digits, then 'e' and a signed 64-bit exponent of at most 20 characters.
@@ -76,7 +74,7 @@ double convertDigitText(const ScannedNumber& number) {
 
 double toDouble(const ScannedNumber& number) {
     if (number.significantCount == 0) return number.negative ? -0.0 : 0.0;
-    if (kDoubleOperationsRoundOnce && number.significantCount <= kLeadingDigits) {
+    if (kDoubleOperationsRoundToDouble && number.significantCount <= kLeadingDigits) {
         const std::uint64_t mantissa = number.leadingValue;
         const std::int64_t power = number.pointPosition - number.significantCount;
         if (mantissa <= kExactIntegerLimit && power >= -22 && power <= 22) {
