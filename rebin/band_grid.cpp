@@ -20,6 +20,7 @@ void buildBandGrid(double df, BandTable& bands) {
     bands.upperEdge[last] = df / 2.0 + bands.centre[last];
     bands.lastBand = last;
     bands.bandsHaveWidth = df > 0.0 && std::isfinite(df);
+    bands.bandsPerHertz = 1.0 / df;
 }
 
 // The band is the last one whose lower edge is <= f, if f is also below the
@@ -33,9 +34,11 @@ long findBand(const BandTable& bands, double f) {
 
     // Centres are i * df rounded once, so for every ordinary grid f / df lands
     // on the answer or next to it; the stored edges decide, and the binary
-    // search below takes over where the estimate misses.
-    const double estimate = std::floor(f / bands.centre[1] + 0.5);
-    if (estimate >= 1.0 && estimate <= static_cast<double>(last)) {
+    // search below takes over where the estimate misses. f * (1 / df) is as
+    // good an estimate and spares a division; f is positive here, so the
+    // conversion to an integer rounds it down.
+    const double estimate = f * bands.bandsPerHertz + 0.5;
+    if (estimate >= 1.0 && estimate < static_cast<double>(last) + 1.0) {
         const long b = static_cast<long>(estimate);
         if (lower[b] <= f) {
             if (f < upper[b]) return b;

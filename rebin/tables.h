@@ -43,6 +43,8 @@ struct BandTable {
     // False when the resolution is zero, negative or not a finite number:
     // then no band has room for any frequency.
     bool bandsHaveWidth = false;
+    // 1 / df, from which the band search estimates a frequency's band.
+    double bandsPerHertz = 0.0;
 };
 
 }  // namespace corvalen

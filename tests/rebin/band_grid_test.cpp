@@ -32,6 +32,7 @@ std::unique_ptr<BandTable> usedTable() {
     }
     bands->lastBand = 3;
     bands->bandsHaveWidth = true;
+    bands->bandsPerHertz = 7.5;
     return bands;
 }
 
