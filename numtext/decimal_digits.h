@@ -55,9 +55,10 @@ inline constexpr char kDigitPairs[] =
     "80818283848586878889"
     "90919293949596979899";
 
-// Writes the last `count` digits of value, leading zeros included, so that
-// the last one stands just before `end`.
-inline void writeDigitsBackward(char* end, std::uint64_t value, int count) {
+namespace detail {
+
+template <class Unsigned>
+inline void writeDigitPairsBackward(char* end, Unsigned value, int count) {
     for (; count >= 2; count -= 2) {
         const auto pair = static_cast<std::size_t>(value % 100) * 2;
         value /= 100;
@@ -65,6 +66,19 @@ inline void writeDigitsBackward(char* end, std::uint64_t value, int count) {
         *--end = kDigitPairs[pair];
     }
     if (count == 1) *--end = static_cast<char>('0' + value % 10);
+}
+
+}  // namespace detail
+
+// Writes the last `count` digits of value, leading zeros included, so that
+// the last one stands just before `end`. A record's numbers fit in 32 bits,
+// whose divisions by constants are cheaper than those of 64 bits.
+inline void writeDigitsBackward(char* end, std::uint64_t value, int count) {
+    if (value <= 0xFFFF'FFFF) {
+        detail::writeDigitPairsBackward(end, static_cast<std::uint32_t>(value), count);
+    } else {
+        detail::writeDigitPairsBackward(end, value, count);
+    }
 }
 
 }  // namespace corvalen

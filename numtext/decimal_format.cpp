@@ -68,7 +68,13 @@ std::uint64_t roundToLeadingDigits(std::uint64_t digits, int kept) {
 char* padTo(int width, std::size_t bodyLength, char* out, std::size_t& total) {
     const std::size_t field = fieldWidth(width);
     const std::size_t padding = field > bodyLength ? field - bodyLength : 0;
-    std::memset(out, ' ', padding);
+    // A record's fields pad by a few spaces: eight at once where the text
+    // is long enough for them, the body then overwriting those too many.
+    if (padding <= 8 && padding + bodyLength >= 8) {
+        std::memcpy(out, "        ", 8);
+    } else {
+        std::memset(out, ' ', padding);
+    }
     total = padding + bodyLength;
     return out + padding;
 }

@@ -66,8 +66,11 @@ struct ScannedNumber {
     char digits[kMaxSignificantDigits];
 };
 
+// Space, \t, \n, \v, \f and \r, as bits of a mask indexed by the byte.
+constexpr std::uint64_t kScanSpaces = (1ULL << ' ') | (1ULL << '\t') | (1ULL << '\n') | (1ULL << '\v') |
+                                      (1ULL << '\f') | (1ULL << '\r');
 constexpr bool isScanSpace(int c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+    return static_cast<unsigned>(c) <= ' ' && ((kScanSpaces >> c) & 1) != 0;
 }
 constexpr bool isDigit(int c) { return c >= '0' && c <= '9'; }
 
