@@ -250,5 +250,41 @@ TEST(NumberScan, AgreesWithStrtodOnRandomTexts) {
     }
 }
 
+// Numbers of up to 19 digits with a decimal point, m * 10^-k, convert
+// without a division; the conversion must still round exactly as strtod
+// does at every k, also where m * 10^-k lies exactly halfway between two
+// doubles (m = j * 5^k with j odd and 54 bits long) or is a double itself.
+TEST(NumberScan, ShortDecimalsRoundCorrectlyAtEveryScale) {
+    std::mt19937_64 random(5040);
+    constexpr std::uint64_t kNineteenDigits = 10'000'000'000'000'000'000ULL;
+    for (int k = 1; k <= 30; ++k) {
+        std::uint64_t powerOfFive = 1;
+        for (int i = 0; i < k && powerOfFive <= kNineteenDigits; ++i) powerOfFive *= 5;
+        for (int i = 0; i < 20000; ++i) {
+            std::uint64_t mantissa = 0;
+            switch (i % 3) {
+                case 0: {  // any length up to 19 digits
+                    std::uint64_t limit = 10;
+                    for (int digits = 1 + static_cast<int>(random() % 19); digits > 1; --digits) limit *= 10;
+                    mantissa = random() % limit;
+                    break;
+                }
+                case 1: {  // a tie, where it fits in 19 digits; a double otherwise
+                    const std::uint64_t odd54 = (random() >> 10) | (std::uint64_t{1} << 53) | 1;
+                    const std::uint64_t j = odd54 < kNineteenDigits / powerOfFive ? odd54 : (random() >> 40) | 1;
+                    mantissa = j < kNineteenDigits / powerOfFive ? j * powerOfFive : random() % kNineteenDigits;
+                    break;
+                }
+                default: mantissa = kNineteenDigits - 1 - random() % 1000;  // the longest mantissas
+            }
+            if (mantissa == 0) mantissa = 1;
+            const std::string text = std::to_string(mantissa) + "e-" + std::to_string(k);
+            const NumberResult r = scanText(text);
+            ASSERT_EQ(r.reason, ScanReason::Ok) << text;
+            ASSERT_EQ(bitsOf(*r.value), bitsOf(std::strtod(text.c_str(), nullptr))) << text;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace corvalen
