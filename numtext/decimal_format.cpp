@@ -219,8 +219,12 @@ std::size_t formatExp4(double value, int width, char* out) {
     cursor[1] = '.';
     writeDigitsBackward(cursor + 6, mantissa % 10'000, 4);
     cursor[6] = 'e';
-    cursor[7] = exponent < 0 ? '-' : '+';
-    writeDigitsBackward(cursor + 11, static_cast<std::uint64_t>(exponent < 0 ? -exponent : exponent), 3);
+    // The exponent's sign is as likely one way as the other in a report, so
+    // it is chosen by arithmetic, which has no branch to mispredict.
+    const int negativeExponent = exponent < 0 ? 1 : 0;
+    cursor[7] = static_cast<char>('+' + negativeExponent * ('-' - '+'));
+    const int magnitude = (exponent ^ -negativeExponent) + negativeExponent;
+    writeDigitsBackward(cursor + 11, static_cast<std::uint64_t>(magnitude), 3);
     return total;
 }
 
