@@ -134,7 +134,6 @@ void writeLargestReport(benchmark::State& state) {
     ByteSource in(file, storage.get(), 1 << 18);
     readSpectrum(in, AmplitudeFormat::Peak, *spectrum);
     auto outputStorage = std::make_unique<char[]>(1 << 18);
-    auto consoleStorage = std::make_unique<char[]>(1 << 18);
     for (auto _ : state) {
         state.PauseTiming();
         buildBandGrid(0.05, *bands);
@@ -142,11 +141,10 @@ void writeLargestReport(benchmark::State& state) {
         DiscardingWriter output;
         DiscardingWriter console;
         ByteSink outputSink(output, outputStorage.get(), 1 << 18);
-        ByteSink consoleSink(console, consoleStorage.get(), 1 << 18);
+        outputSink.echoTo(console);
         state.ResumeTiming();
-        writeBandReport(*spectrum, *bands, outputSink, consoleSink);
+        writeBandReport(*spectrum, *bands, outputSink);
         outputSink.flush();
-        consoleSink.flush();
     }
     state.SetItemsProcessed(state.iterations() * kMaxPoints);
 }

@@ -78,12 +78,15 @@ int runCorvalen(KeyWait waitKey) {
     sumBandEnergy(tables->spectrum, tables->bands);
     say(console, "\n Reference 6 ");
     console.flush();
-    writeBandReport(tables->spectrum, tables->bands, output, console);
-    // Everything computed is shown, even when the file turns out not to hold it.
-    console.flush();
+    // The records reach the console as the file's sink passes them on, after
+    // the marker above; everything computed is shown, even when the file
+    // turns out not to hold it.
+    output.echoTo(platform::standardOutput());
+    writeBandReport(tables->spectrum, tables->bands, output);
+    const bool flushed = output.flush();
 
     settings.input.close();
-    const bool written = output.flush() && settings.output.close();
+    const bool written = flushed && settings.output.close();
     if (!written) {
         sayWithName(console, "\n\n Failed to write file: ", settings.outputName, " \n");
         console.flush();

@@ -29,14 +29,12 @@ std::size_t formatBandRecord(double centre, double amplitude, char* out) {
     return length;
 }
 
-void writeBandReport(const InputSpectrum& spectrum, BandTable& bands, ByteSink& outputFile,
-                     ByteSink& console) {
+void writeBandReport(const InputSpectrum& spectrum, BandTable& bands, ByteSink& outputFile) {
     // With no point read there is no last point, and every sum is zero.
     if (spectrum.count == 0) return;
     const double lastFrequency = spectrum.frequency[spectrum.count - 1];
-    // Each record is formatted once, in the file's buffer, and copied from
-    // there to the console; a file buffer too small for the longest record
-    // has it formatted here instead.
+    // Each record is formatted in the file's buffer; a buffer too small for
+    // the longest record has it formatted here instead.
     char spare[kMaxBandRecordLength];
     for (long b = 1; b <= bands.lastBand; ++b) {
         bands.sum[b] = std::sqrt(bands.sum[b]);
@@ -50,7 +48,6 @@ void writeBandReport(const InputSpectrum& spectrum, BandTable& bands, ByteSink& 
             } else {
                 outputFile.write({record, length});
             }
-            console.write({record, length});
         }
     }
 }

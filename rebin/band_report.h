@@ -5,7 +5,8 @@
 // then turns each sum into an amplitude and writes
 // "\n \t %10.2lf \t %12.4e" (centre, amplitude) for every band above the
 // 1e-20 floor, stopping at the first band whose lower edge lies above the
-// last point read. Records go to the output file first, then to the console.
+// last point read. Records go to the output file, whose sink echoes them to
+// the console: each is formatted once, in the file's buffer.
 #pragma once
 
 #include <cstddef>
@@ -31,7 +32,7 @@ constexpr std::size_t kMaxBandRecordLength = sizeof "\n \t " - 1 + maxFixed2Leng
 // One record's text; `out` must hold kMaxBandRecordLength bytes. Returns its length.
 std::size_t formatBandRecord(double centre, double amplitude, char* out);
 
-void writeBandReport(const InputSpectrum& spectrum, BandTable& bands, ByteSink& outputFile,
-                     ByteSink& console);
+// `outputFile` echoes to the console (ByteSink::echoTo).
+void writeBandReport(const InputSpectrum& spectrum, BandTable& bands, ByteSink& outputFile);
 
 }  // namespace corvalen

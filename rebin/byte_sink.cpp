@@ -4,8 +4,9 @@
 namespace corvalen {
 
 void ByteSink::pass(const char* data, std::size_t size) {
-    if (failed_ || size == 0) return;
-    if (!writer_->writeAll(data, size)) failed_ = true;
+    if (size == 0) return;
+    if (!failed_ && !writer_->writeAll(data, size)) failed_ = true;
+    if (echo_ != nullptr) echo_->writeAll(data, size);
 }
 
 bool ByteSink::flush() {

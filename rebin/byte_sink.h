@@ -6,7 +6,10 @@
 // bytes, and its owner closes it. A sink remembers its first failed write:
 // the output file must never report success after losing data, while the
 // console's failures are simply not acted on. After a failure it stops
-// writing, so a full disk is not asked again for every record.
+// writing, so a full disk is not asked again for every record. A sink can
+// echo what it passes on to a second writer, whose failures are not its
+// own: the report's records go to the file and, the same bytes, to the
+// console, with no second copy of each record.
 #pragma once
 
 #include <cstddef>
@@ -56,6 +59,10 @@ public:
     }
     void commit(std::size_t used) { used_ += used; }
 
+    // From now on everything handed to the writer is then handed to `echo`
+    // too, also after the writer has failed.
+    void echoTo(ByteWriter& echo) { echo_ = &echo; }
+
     // Hands everything buffered to the writer; false if anything was ever lost.
     bool flush();
 
@@ -64,6 +71,7 @@ private:
     void pass(const char* data, std::size_t size);
 
     ByteWriter* writer_;
+    ByteWriter* echo_ = nullptr;
     char* storage_;
     std::size_t capacity_;
     std::size_t used_ = 0;

@@ -237,12 +237,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     testing::MemoryFile outputFile;
     testing::MemoryFile consoleFile;
     static char outputBuffer[1 << 14];
-    static char consoleBuffer[1 << 14];
     ByteSink output(outputFile, outputBuffer, sizeof outputBuffer);
-    ByteSink console(consoleFile, consoleBuffer, sizeof consoleBuffer);
-    writeBandReport(gSpectrum, gBands, output, console);
+    output.echoTo(consoleFile);
+    writeBandReport(gSpectrum, gBands, output);
     output.flush();
-    console.flush();
 
     const std::string report = outputFile.contents();
     if (consoleFile.contents() != report) fail("console echo differs from the file");

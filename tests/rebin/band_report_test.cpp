@@ -32,13 +32,23 @@ Rebinned rebin(const std::vector<std::pair<double, double>>& points, double df) 
     }
     buildBandGrid(df, *run.bands);
     sumBandEnergy(*run.spectrum, *run.bands);
-    testing::MemoryFile file, console;
-    char fileBuffer[64], consoleBuffer[100];
+    // The report turns sums into amplitudes, so a second report, into a
+    // buffer that holds many records where the first holds less than one,
+    // starts from a copy of the sums.
+    auto roomyBands = std::make_unique<BandTable>(*run.bands);
+    testing::MemoryFile file, console, roomyFile, roomyConsole;
+    char fileBuffer[64];
     ByteSink fileSink(file, fileBuffer, sizeof fileBuffer);
-    ByteSink consoleSink(console, consoleBuffer, sizeof consoleBuffer);
-    writeBandReport(*run.spectrum, *run.bands, fileSink, consoleSink);
+    fileSink.echoTo(console);
+    writeBandReport(*run.spectrum, *run.bands, fileSink);
     EXPECT_TRUE(fileSink.flush());
-    EXPECT_TRUE(consoleSink.flush());
+    auto roomyBuffer = std::make_unique<char[]>(4 * kMaxBandRecordLength);
+    ByteSink roomySink(roomyFile, roomyBuffer.get(), 4 * kMaxBandRecordLength);
+    roomySink.echoTo(roomyConsole);
+    writeBandReport(*run.spectrum, *roomyBands, roomySink);
+    EXPECT_TRUE(roomySink.flush());
+    EXPECT_EQ(roomyFile.contents(), file.contents());
+    EXPECT_EQ(roomyConsole.contents(), file.contents());
     run.file = file.contents();
     run.console = console.contents();
     EXPECT_EQ(run.file, run.console);

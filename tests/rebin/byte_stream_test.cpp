@@ -100,6 +100,20 @@ TEST(ByteSink, TextFormattedInPlaceKeepsItsOrderAndFitsTheBuffer) {
     EXPECT_EQ(file.contents(), "abcdefghi");
 }
 
+TEST(ByteSink, AnEchoGetsWhatTheWriterGetsAlsoAfterTheWriterFailed) {
+    MemoryFile file, echo;
+    file.failWritesBeyond(6);
+    char storage[4];
+    ByteSink out(file, storage, sizeof storage);
+    out.write("ab");
+    out.echoTo(echo);
+    out.write("cdef");
+    out.write("ghij");
+    EXPECT_FALSE(out.flush());
+    EXPECT_EQ(file.contents(), "abcdef");
+    EXPECT_EQ(echo.contents(), "abcdefghij") << "bytes buffered before the echo began go to it too";
+}
+
 TEST(ByteSink, AFailedWriteIsRememberedAndNothingMoreIsWritten) {
     MemoryFile file;
     file.failWritesBeyond(10);

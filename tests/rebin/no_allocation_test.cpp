@@ -64,7 +64,7 @@ TEST(NoAllocation, TheWholeConversionAllocatesNothing) {
     auto bands = std::make_unique<BandTable>();
     testing::MemoryFile input(text);
     CountingWriter fileWriter, consoleWriter;
-    char inputBuffer[4096], fileBuffer[4096], consoleBuffer[4096];
+    char inputBuffer[4096], fileBuffer[4096];
 
     const long before = gAllocations.load();
     ByteSource in(input, inputBuffer, sizeof inputBuffer);
@@ -73,10 +73,9 @@ TEST(NoAllocation, TheWholeConversionAllocatesNothing) {
     buildBandGrid(0.5, *bands);
     sumBandEnergy(*spectrum, *bands);
     ByteSink file(fileWriter, fileBuffer, sizeof fileBuffer);
-    ByteSink console(consoleWriter, consoleBuffer, sizeof consoleBuffer);
-    writeBandReport(*spectrum, *bands, file, console);
+    file.echoTo(consoleWriter);
+    writeBandReport(*spectrum, *bands, file);
     file.flush();
-    console.flush();
     const long after = gAllocations.load();
 
     EXPECT_EQ(after - before, 0);
