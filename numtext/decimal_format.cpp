@@ -22,6 +22,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 
 #include "numtext/binary_double.h"
 #include "numtext/decimal17.h"
@@ -172,6 +173,36 @@ std::size_t formatFixed2(double value, int width, char* out) {
             }
         }
     }
+    // Most values fit their field: their text then ends where the field ends,
+    // and the digits are written from there, two at a time, with no need to
+    // count them first.
+    const std::size_t field = fieldWidth(width);
+    const std::size_t room = field > 1 + (negative ? 1U : 0U) ? field - 1 - (negative ? 1U : 0U) : 0;
+    if (!wide && room >= 3 && room < std::size(kPowersOfTen) && hundredths < kPowersOfTen[room]) {
+        if (field >= 8 && field <= 16) {  // two stores that overlap cover the field
+            std::memcpy(out, "        ", 8);
+            std::memcpy(out + field - 8, "        ", 8);
+        } else {
+            std::memset(out, ' ', field);
+        }
+        char* cursor = out + field - 2;
+        std::memcpy(cursor, kDigitPairs + 2 * (hundredths % 100), 2);
+        *--cursor = '.';
+        std::uint64_t whole = hundredths / 100;
+        for (; whole >= 100; whole /= 100) {
+            cursor -= 2;
+            std::memcpy(cursor, kDigitPairs + 2 * (whole % 100), 2);
+        }
+        if (whole >= 10) {
+            cursor -= 2;
+            std::memcpy(cursor, kDigitPairs + 2 * whole, 2);
+        } else {
+            *--cursor = static_cast<char>('0' + whole);
+        }
+        if (negative) *--cursor = '-';
+        return field;
+    }
+
     const int digitCount = wide ? rounded.exponent + 3 : std::max(decimalLength(hundredths), 3);
 
     const std::size_t bodyLength = (negative ? 1U : 0U) + static_cast<std::size_t>(digitCount) + 1;
@@ -185,7 +216,7 @@ std::size_t formatFixed2(double value, int width, char* out) {
         std::memcpy(cursor, ".00", 3);
     } else {
         char* end = out + total;
-        writeDigitsBackward(end, hundredths % 100, 2);
+        std::memcpy(end - 2, kDigitPairs + 2 * (hundredths % 100), 2);
         end[-3] = '.';
         writeDigitsBackward(end - 3, hundredths / 100, digitCount - 2);
     }
@@ -210,21 +241,24 @@ std::size_t formatExp4(double value, int width, char* out) {
         ++exponent;
     }
 
-    // [-]d.dddde+XXX
-    const std::size_t bodyLength = (negative ? 1U : 0U) + 11;
+    // [-]d.dddde+XXX, the digits by pairs from kDigitPairs.
     std::size_t total = 0;
-    char* cursor = padTo(width, bodyLength, out, total);
+    char* cursor = padTo(width, (negative ? 1U : 0U) + 11, out, total);
     if (negative) *cursor++ = '-';
-    cursor[0] = static_cast<char>('0' + mantissa / 10'000);
+    const auto digits = static_cast<std::uint32_t>(mantissa);
+    const std::uint32_t lastFour = digits % 10'000;
+    cursor[0] = static_cast<char>('0' + digits / 10'000);
     cursor[1] = '.';
-    writeDigitsBackward(cursor + 6, mantissa % 10'000, 4);
+    std::memcpy(cursor + 2, kDigitPairs + 2 * (lastFour / 100), 2);
+    std::memcpy(cursor + 4, kDigitPairs + 2 * (lastFour % 100), 2);
     cursor[6] = 'e';
     // The exponent's sign is as likely one way as the other in a report, so
     // it is chosen by arithmetic, which has no branch to mispredict.
     const int negativeExponent = exponent < 0 ? 1 : 0;
     cursor[7] = static_cast<char>('+' + negativeExponent * ('-' - '+'));
-    const int magnitude = (exponent ^ -negativeExponent) + negativeExponent;
-    writeDigitsBackward(cursor + 11, static_cast<std::uint64_t>(magnitude), 3);
+    const auto magnitude = static_cast<std::uint32_t>((exponent ^ -negativeExponent) + negativeExponent);
+    cursor[8] = static_cast<char>('0' + magnitude / 100);
+    std::memcpy(cursor + 9, kDigitPairs + 2 * (magnitude % 100), 2);
     return total;
 }
 
