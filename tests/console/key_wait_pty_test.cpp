@@ -221,6 +221,11 @@ void stopAndContinueTheWait(PtySession& session, Continued how = Continued::InTh
     EXPECT_FALSE(session.waitForExit(kPatience)) << "the wait ended without a key";
 }
 
+void PrintTo(Continued how, std::ostream* out) {
+    *out << (how == Continued::InTheForeground ? "continued in the foreground"
+                                               : "continued in the background, then brought to the foreground");
+}
+
 class KeyWaitJobControl : public testing::TestWithParam<Continued> {};
 
 TEST_P(KeyWaitJobControl, AStopLeavesTheTerminalUsableAndAContinueWaitsOn) {
@@ -240,8 +245,9 @@ TEST_P(KeyWaitJobControl, AStopLeavesTheTerminalUsableAndAContinueWaitsOn) {
 INSTANTIATE_TEST_SUITE_P(Continues, KeyWaitJobControl,
                          testing::Values(Continued::InTheForeground, Continued::InTheBackgroundThenForeground),
                          [](const testing::TestParamInfo<Continued>& how) {
-                             return how.param == Continued::InTheForeground ? std::string("InTheForeground")
-                                                                            : std::string("InTheBackgroundThenForeground");
+                             return std::string(how.param == Continued::InTheForeground
+                                                    ? "InTheForeground"
+                                                    : "InTheBackgroundThenForeground");
                          });
 
 // Under a service or CI there is no terminal: the wait must not block.
