@@ -1,9 +1,10 @@
-// Tests the final key wait on a pseudo-terminal, with the wait alone and with the whole program.
+// Tests the final key wait on a pseudo-terminal, with the wait alone and with the whole program, whose every question must be on the screen before it reads the answer.
 //
 // A person at a console is played by writing to the terminal's keyboard side:
 // keys arrive as the bytes a terminal sends, typed-ahead text sits in the
 // terminal's line buffer, and signals come from outside. What is checked is
-// only what that person would notice: whether the program waits, which key
+// only what that person would notice: whether each question is on the
+// screen before the program waits for its answer, whether it waits, which key
 // ended it, whether any bytes of the key are left for the shell, and whether
 // the terminal behaves as before once the program is gone.
 #include <fcntl.h>
@@ -188,9 +189,9 @@ INSTANTIATE_TEST_SUITE_P(Signals, KeyWaitSignals,
                                          // nohup; a background job of a shell without job control
                                          SignalCase{SIGHUP, true}, SignalCase{SIGINT, true},
                                          SignalCase{SIGQUIT, true}),
-                         [](const testing::TestParamInfo<SignalCase>& signal) {
-                             return std::string(sigabbrev_np(signal.param.number)) +
-                                    (signal.param.ignoredAtStart ? "IgnoredAtStart" : "");
+                         [](const testing::TestParamInfo<SignalCase>& row) {
+                             return std::string(sigabbrev_np(row.param.number)) +
+                                    (row.param.ignoredAtStart ? "IgnoredAtStart" : "");
                          });
 
 // How a stopped job is continued: where it was (kill -CONT, a multiplexer),

@@ -108,7 +108,10 @@ inline void resetChildSignals(int ignored = 0) {
         const pid_t changed = waitpid(job, &status, WNOHANG | WUNTRACED);
         if (changed == job && WIFSTOPPED(status)) {
             const auto stopSignal = static_cast<unsigned char>(WSTOPSIG(status));
-            if (link >= 0 && write(link, &stopSignal, 1) != 1) _exit(125);
+            if (link >= 0 && send(link, &stopSignal, 1, MSG_NOSIGNAL) != 1) {
+                close(link);
+                link = -1;
+            }
             continue;
         }
         if (changed == job) {
@@ -118,7 +121,8 @@ inline void resetChildSignals(int ignored = 0) {
             _exit(124);
         }
         if (changed < 0 && errno != EINTR) _exit(125);
-        // A closed link (the test gone) is left out of the wait: fd -1.
+        // A link closed by the test is left out of the wait (fd -1); the
+        // shell still waits for its job.
         pollfd command{link, POLLIN, 0};
         if (ppoll(&command, 1, nullptr, &whileWaiting) <= 0) continue;
         char what = 0;
@@ -370,7 +374,8 @@ public:
     }
 
 private:
-    bool tellShell(char command) { return control_ >= 0 && write(control_, &command, 1) == 1; }
+    // A shell that has ended fails the command rather than the test process.
+    bool tellShell(char command) { return control_ >= 0 && send(control_, &command, 1, MSG_NOSIGNAL) == 1; }
 
     // Waits up to `limit` for output, then takes all that is there.
     void drainOutput(milliseconds limit) {
