@@ -1,9 +1,10 @@
-// Tests the final key wait on a pseudo-terminal, with the wait alone and with the whole program.
+// Tests the final key wait on a pseudo-terminal, with the wait alone and with the whole program, whose every question must be on the screen before it reads the answer.
 //
 // A person at a console is played by writing to the terminal's keyboard side:
 // keys arrive as the bytes a terminal sends, typed-ahead text sits in the
 // terminal's line buffer, and signals come from outside. What is checked is
-// only what that person would notice: whether the program waits, which key
+// only what that person would notice: whether each question is on the
+// screen before the program waits for its answer, whether it waits, which key
 // ended it, whether any bytes of the key are left for the shell, and whether
 // the terminal behaves as before once the program is gone.
 #include <fcntl.h>
@@ -16,6 +17,7 @@
 #include <fstream>
 #include <ostream>
 #include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -144,47 +146,95 @@ TEST(KeyWaitDriver, KeyTypedBeforeTheWaitEndsItAtOnce) {
     expectSettingsRestored(session);
 }
 
-class KeyWaitSignals : public testing::TestWithParam<int> {};
+struct SignalCase {
+    int number;
+    bool ignoredAtStart;  // as the program was started, e.g. SIGHUP under nohup
+};
 
-// A signal during the wait ends the program just as it would have ended
-// without the wait, and the terminal is usable again afterwards.
-TEST_P(KeyWaitSignals, SignalEndsTheProgramAndRestoresTheTerminal) {
-    const int signalNumber = GetParam();
+void PrintTo(const SignalCase& row, std::ostream* out) {
+    *out << sigabbrev_np(row.number) << (row.ignoredAtStart ? " ignored at start" : "");
+}
+
+class KeyWaitSignals : public testing::TestWithParam<SignalCase> {};
+
+// A signal during the wait does what it would have done without the wait: one
+// that ends the program ends it, and the terminal is usable again afterwards;
+// one the program was started with ignored changes nothing, and a key still
+// ends the wait.
+TEST_P(KeyWaitSignals, ASignalDoesWhatItWouldWithoutTheWait) {
+    const SignalCase& row = GetParam();
     PtySession session;
+    if (row.ignoredAtStart) session.leaveIgnored(row.number);
     ASSERT_NO_FATAL_FAILURE(startWaitingDriver(session));
 
-    ASSERT_EQ(kill(session.pid(), signalNumber), 0);
+    ASSERT_EQ(kill(session.pid(), row.number), 0);
+    if (row.ignoredAtStart) {
+        EXPECT_FALSE(session.waitForExit(kPatience)) << "a signal ignored at start ended the wait";
+        ASSERT_TRUE(session.type("x"));
+    }
     const std::optional<int> status = session.waitForExit(kEndLimit);
-    ASSERT_TRUE(status) << "the signal did not end the wait";
-    EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == signalNumber)
-        << pty::describeStatus(*status);
+    ASSERT_TRUE(status) << (row.ignoredAtStart ? "a key did not end the wait" : "the signal did not end the wait");
+    if (row.ignoredAtStart) {
+        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << pty::describeStatus(*status);
+        EXPECT_EQ(session.output(), "ready\r\nkey 120\r\n") << "the key was echoed or misreported";
+    } else {
+        EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == row.number) << pty::describeStatus(*status);
+    }
     expectSettingsRestored(session);
 }
 
-INSTANTIATE_TEST_SUITE_P(EndingSignals, KeyWaitSignals,
-                         testing::Values(SIGTERM, SIGINT, SIGHUP, SIGQUIT),
-                         [](const testing::TestParamInfo<int>& signal) {
-                             return std::string(sigabbrev_np(signal.param));
+INSTANTIATE_TEST_SUITE_P(Signals, KeyWaitSignals,
+                         testing::Values(SignalCase{SIGTERM, false}, SignalCase{SIGINT, false},
+                                         SignalCase{SIGHUP, false}, SignalCase{SIGQUIT, false},
+                                         // nohup; a background job of a shell without job control
+                                         SignalCase{SIGHUP, true}, SignalCase{SIGINT, true},
+                                         SignalCase{SIGQUIT, true}),
+                         [](const testing::TestParamInfo<SignalCase>& row) {
+                             return std::string(sigabbrev_np(row.param.number)) +
+                                    (row.param.ignoredAtStart ? "IgnoredAtStart" : "");
                          });
+
+// How a stopped job is continued: where it was (kill -CONT, a multiplexer),
+// or by `bg` and later `fg` from its shell.
+enum class Continued { InTheForeground, InTheBackgroundThenForeground };
 
 // A stop from outside (kill -TSTP, a job-control shell, a terminal
 // multiplexer) must give the shell a usable terminal while the program is
-// stopped, and the wait must go on in raw mode once it is continued.
-void stopAndContinueTheWait(PtySession& session) {
+// stopped, and the wait must go on in raw mode once it is continued in the
+// foreground, however long it spent in the background before.
+void stopAndContinueTheWait(PtySession& session, Continued how = Continued::InTheForeground) {
     ASSERT_TRUE(session.waitForRawMode(kStartLimit)) << "the wait never switched to raw mode";
     ASSERT_EQ(kill(session.jobPid(), SIGTSTP), 0);
-    ASSERT_TRUE(session.waitForJobState('T', kEndLimit)) << "SIGTSTP did not stop the program";
+    ASSERT_EQ(session.waitForJobStop(kEndLimit), SIGTSTP) << "SIGTSTP did not stop the program";
     ASSERT_NO_FATAL_FAILURE(expectSettingsRestored(session)) << "stopped with the terminal in raw mode";
-    ASSERT_EQ(kill(session.jobPid(), SIGCONT), 0);
-    ASSERT_TRUE(session.waitForRawMode(kEndLimit)) << "raw mode did not come back after SIGCONT";
+    if (how == Continued::InTheBackgroundThenForeground) {
+        // In the background the wait reads the terminal and is stopped for
+        // that, as every background job that reads its terminal is: so the
+        // continue has been seen there before the job is brought back.
+        ASSERT_TRUE(session.continueInBackground());
+        ASSERT_EQ(session.waitForJobStop(kEndLimit), SIGTTIN) << "the wait did not stop in the background";
+        ASSERT_NO_FATAL_FAILURE(expectSettingsRestored(session)) << "changed the terminal from the background";
+        ASSERT_TRUE(session.bringToForeground());
+    } else {
+        ASSERT_EQ(kill(session.jobPid(), SIGCONT), 0);
+    }
+    ASSERT_TRUE(session.waitForRawMode(kEndLimit)) << "raw mode did not come back after the continue";
     EXPECT_FALSE(session.waitForExit(kPatience)) << "the wait ended without a key";
 }
 
-TEST(KeyWaitDriver, AStopLeavesTheTerminalUsableAndAContinueWaitsOn) {
+void PrintTo(Continued how, std::ostream* out) {
+    *out << (how == Continued::InTheForeground ? "continued in the foreground"
+                                               : "continued in the background, then brought to the foreground");
+}
+
+class KeyWaitJobControl : public testing::TestWithParam<Continued> {};
+
+TEST_P(KeyWaitJobControl, AStopLeavesTheTerminalUsableAndAContinueWaitsOn) {
     PtySession session;
     ASSERT_TRUE(session.startAsForegroundJob({KEY_WAIT_DRIVER})) << "could not start " << KEY_WAIT_DRIVER;
     ASSERT_TRUE(session.waitForOutput("ready", kStartLimit)) << pty::visible(session.output());
-    ASSERT_NO_FATAL_FAILURE(stopAndContinueTheWait(session));
+    ASSERT_NO_FATAL_FAILURE(stopAndContinueTheWait(session, GetParam()));
+    // One key, without Enter: the terminal is raw again, not only said to be.
     ASSERT_TRUE(session.type("x"));
     const std::optional<int> status = session.waitForExit(kEndLimit);
     ASSERT_TRUE(status) << "a key did not end the continued wait";
@@ -192,6 +242,14 @@ TEST(KeyWaitDriver, AStopLeavesTheTerminalUsableAndAContinueWaitsOn) {
     EXPECT_NE(session.output().find("key 120\r\n"), std::string::npos) << pty::visible(session.output());
     expectSettingsRestored(session);
 }
+
+INSTANTIATE_TEST_SUITE_P(Continues, KeyWaitJobControl,
+                         testing::Values(Continued::InTheForeground, Continued::InTheBackgroundThenForeground),
+                         [](const testing::TestParamInfo<Continued>& how) {
+                             return std::string(how.param == Continued::InTheForeground
+                                                    ? "InTheForeground"
+                                                    : "InTheBackgroundThenForeground");
+                         });
 
 // Under a service or CI there is no terminal: the wait must not block.
 TEST(KeyWaitDriver, WithoutATerminalReturnsAtOnce) {
@@ -237,7 +295,8 @@ TEST(KeyWaitDriver, WithoutATerminalReturnsAtOnce) {
     EXPECT_EQ(printed, "ready\nkey -1\n");
 }
 
-// The whole program, answered as a person would type the answers.
+// The whole program, answered as a person answers it: each answer typed once
+// its question is on the screen.
 class CorvalenAtConsole : public testing::Test {
 protected:
     void SetUp() override {
@@ -253,18 +312,28 @@ protected:
         std::filesystem::remove_all(dir_, ignored);
     }
 
-    // Answers: input file, 0 header lines, RMS amplitudes, 100 Hz bands, output file.
-    std::string answers(const std::string& lastLine) const {
-        return input_.string() + "\n0\n2\n100\n" + lastLine;
-    }
-
-    // Starts the program, types the answers and waits until the calculation
-    // is reported complete and the key wait has begun.
-    void startAndAnswer(PtySession& session, const std::string& typed, bool asForegroundJob = false) {
+    // Starts the program and answers each question once it is on the screen,
+    // so a question that the program did not show before reading its answer
+    // is never answered. Answers: input file, 0 header lines, RMS amplitudes,
+    // 100 Hz bands, and `lastLine` after the output file's question. Returns
+    // once the calculation is reported complete and the key wait has begun.
+    void startAndAnswer(PtySession& session, const std::string& lastLine, bool asForegroundJob = false) {
         const bool started = asForegroundJob ? session.startAsForegroundJob({CORVALEN_BINARY})
                                              : session.start({CORVALEN_BINARY});
         ASSERT_TRUE(started) << "could not start " << CORVALEN_BINARY;
-        ASSERT_TRUE(session.type(typed));
+        // The terminal shows each line feed as CR LF.
+        const std::pair<const char*, std::string> dialogue[] = {
+            {"\r\n Please enter the input filename. \r\n", input_.string() + "\n"},
+            {"\r\n Enter the number of input file header lines to skip. \r\n", "0\n"},
+            {"\r\n Enter input amplitude format:  1=peak  2= RMS \r\n", "2\n"},
+            {"\r\n Enter output resolution (Hz) \r\n", "100\n"},
+            {"\r\n Enter output filename\r\n", lastLine},
+        };
+        for (const auto& [question, answer] : dialogue) {
+            ASSERT_TRUE(session.answerWhenAsked(question, answer, kStartLimit))
+                << "not shown before its answer was read: " << pty::visible(question)
+                << "\nshown: " << pty::visible(session.output());
+        }
         ASSERT_TRUE(session.waitForOutput("Press any key to exit.", milliseconds(10000)))
             << pty::visible(session.output());
     }
@@ -283,7 +352,7 @@ protected:
 
 TEST_F(CorvalenAtConsole, WaitsAfterTheCalculationUntilAKey) {
     PtySession session;
-    ASSERT_NO_FATAL_FAILURE(startAndAnswer(session, answers(output_.string() + "\n")));
+    ASSERT_NO_FATAL_FAILURE(startAndAnswer(session, output_.string() + "\n"));
     ASSERT_TRUE(session.waitForRawMode(kStartLimit));
 
     EXPECT_FALSE(session.waitForExit(kPatience)) << "the program ended without a key";
@@ -294,7 +363,7 @@ TEST_F(CorvalenAtConsole, WaitsAfterTheCalculationUntilAKey) {
 
 TEST_F(CorvalenAtConsole, RestOfTheLastAnswerLineIsNotAKey) {
     PtySession session;
-    ASSERT_NO_FATAL_FAILURE(startAndAnswer(session, answers(output_.string() + " extra words\n")));
+    ASSERT_NO_FATAL_FAILURE(startAndAnswer(session, output_.string() + " extra words\n"));
     ASSERT_TRUE(session.waitForRawMode(kStartLimit));
 
     EXPECT_FALSE(session.waitForExit(kPatience)) << "the rest of the answer line ended the wait";
@@ -304,7 +373,7 @@ TEST_F(CorvalenAtConsole, RestOfTheLastAnswerLineIsNotAKey) {
 
 TEST_F(CorvalenAtConsole, KeyTypedRightAfterTheLastAnswerEndsTheWait) {
     PtySession session;
-    ASSERT_NO_FATAL_FAILURE(startAndAnswer(session, answers(output_.string() + "\nx")));
+    ASSERT_NO_FATAL_FAILURE(startAndAnswer(session, output_.string() + "\nx"));
     ASSERT_NO_FATAL_FAILURE(expectEndsWithStatusZero(session));
     EXPECT_EQ(pty::visible(session.unreadInput()), "");
 }
@@ -313,7 +382,7 @@ TEST_F(CorvalenAtConsole, KeyTypedRightAfterTheLastAnswerEndsTheWait) {
 // leaves the shell a usable terminal, and continued, it waits on for a key.
 TEST_F(CorvalenAtConsole, AStopDuringTheWaitLeavesTheTerminalUsable) {
     PtySession session;
-    ASSERT_NO_FATAL_FAILURE(startAndAnswer(session, answers(output_.string() + "\n"), true));
+    ASSERT_NO_FATAL_FAILURE(startAndAnswer(session, output_.string() + "\n", true));
     ASSERT_NO_FATAL_FAILURE(stopAndContinueTheWait(session));
     ASSERT_TRUE(session.type("q"));
     ASSERT_NO_FATAL_FAILURE(expectEndsWithStatusZero(session));
@@ -321,7 +390,7 @@ TEST_F(CorvalenAtConsole, AStopDuringTheWaitLeavesTheTerminalUsable) {
 
 TEST_F(CorvalenAtConsole, TerminationDuringTheWaitRestoresTheTerminal) {
     PtySession session;
-    ASSERT_NO_FATAL_FAILURE(startAndAnswer(session, answers(output_.string() + "\n")));
+    ASSERT_NO_FATAL_FAILURE(startAndAnswer(session, output_.string() + "\n"));
     ASSERT_TRUE(session.waitForRawMode(kStartLimit));
 
     ASSERT_EQ(kill(session.pid(), SIGTERM), 0);

@@ -1,4 +1,5 @@
-// Tests what only a POSIX system can show of the platform's files: a pipe read in pieces, a full disk, symbolic links.
+// Tests what only a POSIX system can show of the platform's files: a pipe read in pieces, a full disk, symbolic links, descriptors freed.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -60,6 +61,32 @@ TEST(PlatformPosix, AFailedReadIsAFailureNotTheEnd) {
     const ByteReader::Result got = memory.readSome(&byte, 1);
     EXPECT_TRUE(got.failed);
     EXPECT_EQ(got.count, 0u);
+}
+
+// The descriptor the next open gets: the lowest one free, as POSIX requires.
+int lowestFreeDescriptor() {
+    const int probe = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (probe >= 0) ::close(probe);
+    return probe;
+}
+
+// A file replaced by a move assignment is closed, not only forgotten: a write
+// to it reaches the file either way, but a leaked descriptor shows as a
+// number that stays taken.
+TEST(PlatformPosix, MoveAssignmentFreesTheDescriptorItReplaces) {
+    TempDir dir;
+    dir.write("a.txt", "a");
+    const int freeBefore = lowestFreeDescriptor();
+    ASSERT_GE(freeBefore, 0);
+    platform::File target = platform::openForWriting(dir.file("out.txt"));
+    ASSERT_TRUE(target.isOpen());
+    ASSERT_NE(lowestFreeDescriptor(), freeBefore) << "the file did not take the lowest free descriptor";
+
+    target = platform::openForReading(dir.file("a.txt"));
+    EXPECT_EQ(lowestFreeDescriptor(), freeBefore) << "the replaced file's descriptor is still open";
+    char byte = 0;
+    EXPECT_EQ(target.readSome(&byte, 1).count, 1u) << "the file moved in does not read";
+    EXPECT_EQ(byte, 'a');
 }
 
 TEST(PlatformPosix, ASymbolicLinkNamesTheFileItPointsTo) {

@@ -18,6 +18,7 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -69,16 +70,70 @@ inline std::string visible(std::string_view bytes) {
 
 // Puts a child's signal state back to what a program started from a shell
 // has, whatever the test runner changed, and keeps SIGQUIT from writing core
-// files. Only async-signal-safe calls: it runs between fork and exec.
-inline void resetChildSignals() {
-    for (int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGCHLD}) {
-        signal(signalNumber, SIG_DFL);
+// files. A shell may start a program with one signal ignored (SIGHUP under
+// nohup, SIGINT and SIGQUIT for a background job without job control):
+// `ignored`, when not 0, is left so. Only async-signal-safe calls: it runs
+// between fork and exec.
+inline void resetChildSignals(int ignored = 0) {
+    for (int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGCHLD, SIGTSTP, SIGTTIN, SIGTTOU}) {
+        signal(signalNumber, signalNumber == ignored ? SIG_IGN : SIG_DFL);
     }
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
     rlimit noCore{0, 0};
     setrlimit(RLIMIT_CORE, &noCore);
+}
+
+// The stand-in shell of startAsForegroundJob, once its job runs: it tells
+// the test each stop of the job (the stop signal, one byte on `link`), obeys
+// the test's commands to continue the job in the background ('b': the shell
+// keeps the terminal) or in the foreground ('f': the job gets the terminal
+// back), and ends as the job ended. It is a forked copy of the test: only
+// async-signal-safe calls.
+[[noreturn]] inline void runStandInShell(pid_t job, int link) {
+    // SIGCHLD is blocked except while waiting for a command, and wakes that
+    // wait: a stop or an end of the job between two looks is never missed.
+    struct sigaction wake {};
+    wake.sa_handler = [](int) {};
+    sigemptyset(&wake.sa_mask);
+    sigaction(SIGCHLD, &wake, nullptr);
+    sigset_t childChanged, whileWaiting;
+    sigemptyset(&childChanged);
+    sigaddset(&childChanged, SIGCHLD);
+    sigprocmask(SIG_BLOCK, &childChanged, &whileWaiting);
+    sigdelset(&whileWaiting, SIGCHLD);
+    for (;;) {
+        int status = 0;
+        const pid_t changed = waitpid(job, &status, WNOHANG | WUNTRACED);
+        if (changed == job && WIFSTOPPED(status)) {
+            const auto stopSignal = static_cast<unsigned char>(WSTOPSIG(status));
+            if (link >= 0 && send(link, &stopSignal, 1, MSG_NOSIGNAL) != 1) {
+                close(link);
+                link = -1;
+            }
+            continue;
+        }
+        if (changed == job) {
+            if (WIFEXITED(status)) _exit(WEXITSTATUS(status));
+            signal(WTERMSIG(status), SIG_DFL);
+            kill(getpid(), WTERMSIG(status));
+            _exit(124);
+        }
+        if (changed < 0 && errno != EINTR) _exit(125);
+        // A link closed by the test is left out of the wait (fd -1); the
+        // shell still waits for its job.
+        pollfd command{link, POLLIN, 0};
+        if (ppoll(&command, 1, nullptr, &whileWaiting) <= 0) continue;
+        char what = 0;
+        if (read(link, &what, 1) != 1) {
+            close(link);
+            link = -1;
+            continue;
+        }
+        tcsetpgrp(STDIN_FILENO, what == 'f' ? job : getpgrp());
+        kill(-job, SIGCONT);
+    }
 }
 
 class PtySession {
@@ -89,10 +144,13 @@ public:
 
     ~PtySession() {
         if (pid_ > 0 && !exitStatus_) {
+            // A job stopped or in the background would outlive its stand-in shell.
+            if (jobPid_ > 0) kill(-jobPid_, SIGKILL);
             kill(pid_, SIGKILL);
             int status = 0;
             waitpid(pid_, &status, 0);
         }
+        if (control_ >= 0) close(control_);
         if (master_ >= 0) close(master_);
         if (slave_ >= 0) close(slave_);
     }
@@ -109,6 +167,11 @@ public:
         fcntl(slave_, F_SETFD, FD_CLOEXEC);
         return tcgetattr(slave_, &initialSettings_) == 0;
     }
+
+    // Makes start() leave the signal ignored in the program, as a shell can
+    // (SIGHUP under nohup, SIGINT and SIGQUIT for a background job without
+    // job control); 0, the default, leaves none.
+    void leaveIgnored(int signalNumber) { ignoredAtStart_ = signalNumber; }
 
     // Starts args[0] with the given arguments on the terminal, with standard
     // input from stdinPath instead when one is given; false when the terminal
@@ -132,7 +195,7 @@ public:
                 if (redirected < 0 || dup2(redirected, STDIN_FILENO) < 0) _exit(126);
                 close(redirected);
             }
-            resetChildSignals();
+            resetChildSignals(ignoredAtStart_);
             execv(argv[0], argv.data());
             _exit(127);
         }
@@ -145,27 +208,34 @@ public:
     // process group of its own, in the foreground. Only so can a stop signal
     // stop it: the kernel discards stop signals sent to a process group that
     // has no shell in its session to continue it. pid() is then the stand-in
-    // shell, which ends as the job ended; jobPid() is the program.
+    // shell, which ends as the job ended; jobPid() is the program. The shell
+    // tells each stop of the job (waitForJobStop) and continues it on
+    // command (continueInBackground, bringToForeground).
     bool startAsForegroundJob(const std::vector<std::string>& args) {
         if (!open() || pid_ > 0) return false;
         std::vector<char*> argv;
         for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
         argv.push_back(nullptr);
-        int jobPipe[2];
-        if (pipe(jobPipe) != 0) return false;
+        int link[2];
+        if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, link) != 0) return false;
 
         pid_ = fork();
-        if (pid_ < 0) return false;
+        if (pid_ < 0) {
+            close(link[0]);
+            close(link[1]);
+            return false;
+        }
         if (pid_ == 0) {
             close(master_);
-            close(jobPipe[0]);
+            close(link[0]);
             if (login_tty(slave_) != 0) _exit(126);
             resetChildSignals();
             // A shell may hand its terminal to a job without being stopped for it.
             signal(SIGTTOU, SIG_IGN);
             const pid_t job = fork();
+            if (job < 0) _exit(125);
             if (job == 0) {
-                close(jobPipe[1]);
+                close(link[1]);
                 setpgid(0, 0);
                 tcsetpgrp(STDIN_FILENO, getpid());
                 signal(SIGTTOU, SIG_DFL);
@@ -173,44 +243,38 @@ public:
                 _exit(127);
             }
             setpgid(job, job);
-            if (write(jobPipe[1], &job, sizeof job) != sizeof job) _exit(125);
-            close(jobPipe[1]);
-            int status = 0;
-            while (waitpid(job, &status, 0) < 0) {
-                if (errno != EINTR) _exit(125);
-            }
-            if (WIFEXITED(status)) _exit(WEXITSTATUS(status));
-            signal(WTERMSIG(status), SIG_DFL);
-            kill(getpid(), WTERMSIG(status));
-            _exit(124);
+            if (write(link[1], &job, sizeof job) != sizeof job) _exit(125);
+            runStandInShell(job, link[1]);
         }
-        close(jobPipe[1]);
+        close(link[1]);
+        control_ = link[0];
         pid_t job = -1;
-        const bool told = read(jobPipe[0], &job, sizeof job) == sizeof job;
-        close(jobPipe[0]);
+        const bool told = read(control_, &job, sizeof job) == sizeof job;
         jobPid_ = told ? job : -1;
         started_ = Clock::now();
         return told;
     }
 
-    // Waits until the job started by startAsForegroundJob is in the given
-    // process state ('T': stopped, 'S': sleeping, ...); false at the limit.
-    bool waitForJobState(char state, milliseconds limit) {
+    // The signal that stopped the job of startAsForegroundJob, at its next
+    // stop; nothing at the limit.
+    std::optional<int> waitForJobStop(milliseconds limit) {
         const auto deadline = Clock::now() + limit;
-        const std::string statPath = "/proc/" + std::to_string(jobPid_) + "/stat";
         for (;;) {
-            char stat[512] = {};
-            const int fd = ::open(statPath.c_str(), O_RDONLY | O_CLOEXEC);
-            if (fd >= 0) {
-                const ssize_t got = read(fd, stat, sizeof stat - 1);
-                close(fd);
-                const char* nameEnd = got > 0 ? std::strrchr(stat, ')') : nullptr;
-                if (nameEnd != nullptr && nameEnd[1] == ' ' && nameEnd[2] == state) return true;
+            pollfd report{control_, POLLIN, 0};
+            if (poll(&report, 1, 0) > 0) {
+                unsigned char stopSignal = 0;
+                if (read(control_, &stopSignal, 1) != 1) return std::nullopt;  // the shell has ended
+                return stopSignal;
             }
-            if (Clock::now() >= deadline) return false;
+            if (Clock::now() >= deadline) return std::nullopt;
             drainOutput(milliseconds(5));
         }
     }
+
+    // As `bg`: the stand-in shell takes the terminal and continues the job.
+    bool continueInBackground() { return tellShell('b'); }
+    // As `fg`: the stand-in shell hands the terminal to the job and continues it.
+    bool bringToForeground() { return tellShell('f'); }
 
     pid_t pid() const { return pid_; }
     pid_t jobPid() const { return jobPid_; }
@@ -242,6 +306,13 @@ public:
             drainOutput(milliseconds(10));
         }
         return true;
+    }
+
+    // Types `answer` once `question` is on the screen, as a person answers
+    // only what has been asked: a question still held in the program's
+    // buffer is never answered. False when it did not appear within the limit.
+    bool answerWhenAsked(std::string_view question, std::string_view answer, milliseconds limit) {
+        return waitForOutput(question, limit) && type(answer);
     }
 
     // Waits until the program has switched the terminal out of canonical mode.
@@ -303,6 +374,9 @@ public:
     }
 
 private:
+    // A shell that has ended fails the command rather than the test process.
+    bool tellShell(char command) { return control_ >= 0 && send(control_, &command, 1, MSG_NOSIGNAL) == 1; }
+
     // Waits up to `limit` for output, then takes all that is there.
     void drainOutput(milliseconds limit) {
         pollfd ready{master_, POLLIN, 0};
@@ -322,6 +396,8 @@ private:
 
     int master_ = -1;
     int slave_ = -1;
+    int control_ = -1;  // the link to the stand-in shell of startAsForegroundJob
+    int ignoredAtStart_ = 0;
     pid_t pid_ = -1;
     pid_t jobPid_ = -1;
     termios initialSettings_{};

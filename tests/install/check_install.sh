@@ -68,9 +68,21 @@ cmp -s bands.txt expected.txt || fail "full run: bands.txt is not the expected t
 # The page's structure, whatever formatter is at hand.
 head -n 20 "$page" | grep -q '^\.TH CORVALEN 1 ' || fail "no .TH CORVALEN 1 near the top of the page"
 for section in NAME SYNOPSIS DESCRIPTION "THE DIALOGUE" "INPUT FILE" "OUTPUT FILE" BANDS \
-    "EXIT STATUS" FILES EXAMPLES; do
+    "EXIT STATUS" FILES EXAMPLES "COMMON MISTAKES"; do
     grep -qx -e "\\.SH $section" -e "\\.SH \"$section\"" "$page" || fail "no section $section"
 done
+
+# The README's advice for a prefix of one's own: with the prefix's bin on the
+# PATH and MANPATH unset, man finds the page by itself, from the PATH. Only
+# where man-db and the system's pages are there to look through.
+if command -v man > /dev/null 2>&1 && env -u MANPATH man -w man > /dev/null 2>&1; then
+    found=$(env -u MANPATH PATH="$prefix/bin:$PATH" man -w corvalen 2>&1) ||
+        fail "with $prefix/bin on the PATH, man does not find the page: $found"
+    [ "$found" = "$installed_page" ] || fail "with $prefix/bin on the PATH, man finds $found, not $installed_page"
+    echo "man finds the page from the PATH alone"
+else
+    echo "no man-db with the system's pages: finding the page from the PATH was not checked"
+fi
 
 # The formatter's verdict: any warning at all fails.
 if command -v groff > /dev/null 2>&1; then

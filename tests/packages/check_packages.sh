@@ -55,7 +55,7 @@ cache_value() {
     sed -n "s/^$2:[A-Z]*=//p" "$1/CMakeCache.txt"
 }
 
-needed=(cmake cpack dpkg dpkg-deb dpkg-parsechangelog lintian man file gzip setsid perl)
+needed=(cmake cpack dpkg dpkg-deb dpkg-parsechangelog lintian man file gzip setsid perl python3)
 if [[ -n $windows_build ]]; then needed+=(wine); fi
 for tool in "${needed[@]}"; do
     command -v "$tool" > /dev/null || { echo "$tool is needed and not installed" >&2; exit 2; }
@@ -86,9 +86,15 @@ drwxr-xr-x root/root ./usr/share/doc/corvalen/
 -rw-r--r-- root/root ./usr/share/doc/corvalen/changelog.gz
 -rw-r--r-- root/root ./usr/share/doc/corvalen/copyright
 drwxr-xr-x root/root ./usr/share/doc/corvalen/examples/
+-rw-r--r-- root/root ./usr/share/doc/corvalen/examples/README.md
 -rw-r--r-- root/root ./usr/share/doc/corvalen/examples/answers.txt
+-rw-r--r-- root/root ./usr/share/doc/corvalen/examples/check_expected.py
+-rw-r--r-- root/root ./usr/share/doc/corvalen/examples/example_plot.png
 -rw-r--r-- root/root ./usr/share/doc/corvalen/examples/expected_machine_spectrum_10hz.txt
+-rw-r--r-- root/root ./usr/share/doc/corvalen/examples/generate_example.py
 -rw-r--r-- root/root ./usr/share/doc/corvalen/examples/machine_spectrum.txt
+-rw-r--r-- root/root ./usr/share/doc/corvalen/examples/plot_example.gnuplot
+-rw-r--r-- root/root ./usr/share/doc/corvalen/examples/tones.txt
 drwxr-xr-x root/root ./usr/share/man/
 drwxr-xr-x root/root ./usr/share/man/man1/
 -rw-r--r-- root/root ./usr/share/man/man1/corvalen.1.gz
@@ -153,6 +159,17 @@ gzip -dc "$docs/changelog.gz" > "$work/changelog"
 changelog_version=$(dpkg-parsechangelog -l "$work/changelog" -S Version)
 [[ $changelog_version == "$version" ]] ||
     fail "the changelog's newest entry is $changelog_version, the package is $version"
+
+# Every file of the example that the installed README (or the example's
+# own) names, the plot it shows included, is installed with it.
+source_dir=$(cache_value "$build" corvalen_SOURCE_DIR)
+if python3 "$source_dir/tests/packages/check_doc_references.py" --source-examples "$source_dir/examples" \
+    --root "$docs" README.md examples/README.md > "$work/references.log" 2>&1; then
+    pass "$(cat "$work/references.log")"
+else
+    cat "$work/references.log" >&2
+    fail "an installed document names a file that the package does not install"
+fi
 
 head -n 1 "$docs/copyright" | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
     fail "copyright is not in the machine-readable format"
@@ -222,7 +239,13 @@ LIST
     unzipped=$work/unzipped/$top
     source_dir=$(cache_value "$windows_build" corvalen_SOURCE_DIR)
     before=$failures
-    is_crlf_copy_of "$unzipped/README.txt" "$source_dir/README.md" || fail "README.txt is not README.md with CR-LF"
+    # The zip's README is the one written for Windows users, in plain ASCII
+    # that Notepad and `type` show alike, in lines that fit a console.
+    is_crlf_copy_of "$unzipped/README.txt" "$source_dir/packaging/windows/README.txt" ||
+        fail "README.txt is not packaging/windows/README.txt with CR-LF"
+    LC_ALL=C grep -n $'[^\r -~]' "$unzipped/README.txt" >&2 && fail "README.txt holds bytes outside printable ASCII"
+    tr -d '\r' < "$unzipped/README.txt" | awk 'length > 79 { print "line " NR " is " length " characters"; bad = 1 }
+        END { exit bad }' >&2 || fail "README.txt has lines too long for a console"
     for name in answers.txt machine_spectrum.txt expected_machine_spectrum_10hz.txt; do
         is_crlf_copy_of "$unzipped/examples/$name" "$source_dir/examples/$name" ||
             fail "examples/$name is not the example with CR-LF"
@@ -245,6 +268,15 @@ LIST
         pass "corvalen.exe from the zip converts the example to the expected CR-LF bytes under Wine"
     else
         fail "corvalen.exe's output differs from the CR-LF expected output"
+    fi
+
+    # What README.txt tells a Windows user to open or compare is there.
+    if python3 "$source_dir/tests/packages/check_doc_references.py" --source-examples "$source_dir/examples" \
+        --root "$unzipped" README.txt > "$work/zip_references.log" 2>&1; then
+        pass "$(cat "$work/zip_references.log")"
+    else
+        cat "$work/zip_references.log" >&2
+        fail "README.txt names a file that the zip does not hold"
     fi
 else
     echo "no Windows build folder given: the zip is not checked"

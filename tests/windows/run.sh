@@ -21,6 +21,8 @@ fi
 
 build=build-windows
 trap 'WINEPREFIX="$PWD/$build/wine-prefix" wineserver -k 2>/dev/null || true' EXIT
-cmake -S . -B "$build" --toolchain cmake/mingw-w64.cmake -DCORVALEN_WERROR=ON
+# The tests are asked for by name: the folder may have been configured
+# without them to make the zip, and the cache would keep that.
+cmake -S . -B "$build" --toolchain cmake/mingw-w64.cmake -DCORVALEN_TESTS=ON -DCORVALEN_WERROR=ON
 cmake --build "$build" -j2
 ctest --test-dir "$build" --output-on-failure -j2
