@@ -41,7 +41,7 @@ fi
 
 native=${1:-build-cross/native}
 if [[ ! -f "$native/CMakeCache.txt" ]]; then
-  cmake -S . -B "$native" -DCORVALEN_WERROR=ON
+  cmake -S . -B "$native" -DCORVALEN_TESTS=OFF -DCORVALEN_WERROR=ON
 fi
 cmake --build "$native" -j2 --target corvalen
 reference=$(cd "$native" && pwd)/corvalen
@@ -51,7 +51,8 @@ for build in "${builds[@]}"; do
   folder=build-cross/$name
   echo "== $name"
   cmake -S . -B "$folder" --toolchain cmake/linux-cross.cmake -DCORVALEN_TARGET="$triple" \
-    -DCORVALEN_CROSS_COMPILER="$compiler" -DCORVALEN_WERROR=ON -DCORVALEN_REFERENCE_PROGRAM="$reference" >/dev/null
+    -DCORVALEN_CROSS_COMPILER="$compiler" -DCORVALEN_TESTS=ON -DCORVALEN_WERROR=ON \
+    -DCORVALEN_REFERENCE_PROGRAM="$reference" >/dev/null
   cmake --build "$folder" -j2 --target corvalen numtext_tests rebin_tests rebin_no_allocation_test
   ctest --test-dir "$folder" --output-on-failure -j2
 done
