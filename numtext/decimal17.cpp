@@ -132,7 +132,7 @@ bool roundWideScale(std::uint64_t significand, int binaryExponent, int scale, in
     if (scale > kLastWideScale) return false;
     const TruncatedPower& power =
         kWidePowersOfFive[static_cast<std::size_t>(scale - kLastExactScale - 1)];
-    // significand * leading = high * 2^64 + low64, below 2^181.
+    // significand * leading = high * 2^64 + lowBits, below 2^181.
     const Uint128 lowPart = multiply64(significand, low64(power.leading));
     const Uint128 high = multiply64(significand, high64(power.leading)) + Uint128{high64(lowPart)};
     const std::uint64_t lowBits = low64(lowPart);

@@ -16,6 +16,7 @@
 
 #include "numtext/binary_double.h"
 #include "numtext/decimal_digits.h"
+#include "numtext/wide_uint.h"
 
 namespace corvalen {
 namespace {
@@ -36,12 +37,26 @@ struct BigDecimal {
     std::size_t size;
 };
 
+// value / 10^9 for value < 2^64, as a multiplication by a reciprocal:
+// 10^9 = 2^9 * 1953125, and 0x44B82FA09B5A53 is 2^75 / 1953125 rounded up,
+// close enough that value >> 9 (below 2^55) times it, shifted down by 75,
+// is the exact quotient. 64-bit compilers make this of `value / 10^9`
+// themselves; 32-bit ones call a division routine for every limb instead,
+// which makes the expansion several times slower there.
+constexpr std::uint64_t divideByLimbBase(std::uint64_t value) {
+    return high64(multiply64(value >> 9, 0x44B8'2FA0'9B5A'53)) >> 11;
+}
+static_assert(divideByLimbBase(~std::uint64_t{0}) == ~std::uint64_t{0} / kLimbBase);
+static_assert(divideByLimbBase(18'446'744'073'000'000'000U) == 18'446'744'073);
+static_assert(divideByLimbBase(18'446'744'072'999'999'999U) == 18'446'744'072);
+static_assert(divideByLimbBase(999'999'999) == 0 && divideByLimbBase(1'000'000'000) == 1);
+
 void multiplyBy(BigDecimal& n, std::uint32_t factor) {
     std::uint64_t carry = 0;
     for (std::size_t i = 0; i < n.size; ++i) {
         const std::uint64_t product = std::uint64_t{n.limb[i]} * factor + carry;
-        n.limb[i] = static_cast<std::uint32_t>(product % kLimbBase);
-        carry = product / kLimbBase;
+        carry = divideByLimbBase(product);
+        n.limb[i] = static_cast<std::uint32_t>(product - carry * kLimbBase);
     }
     // The carry is below 2^31, so it may still need two limbs.
     while (carry != 0) {

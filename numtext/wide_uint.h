@@ -14,6 +14,7 @@
 #pragma once
 
 #include <bit>
+#include <compare>
 #include <cstdint>
 #include <type_traits>
 
@@ -34,8 +35,8 @@ struct PortableUint128 {
     friend constexpr auto operator<=>(const PortableUint128&, const PortableUint128&) = default;
 
     friend constexpr PortableUint128 operator+(PortableUint128 a, PortableUint128 b) {
-        const std::uint64_t low = a.low + b.low;
-        return {a.high + b.high + (low < a.low ? 1U : 0U), low};
+        const std::uint64_t lowSum = a.low + b.low;
+        return {a.high + b.high + (lowSum < a.low ? 1U : 0U), lowSum};
     }
     friend constexpr PortableUint128 operator<<(PortableUint128 a, int count) {
         if (count == 0) return a;

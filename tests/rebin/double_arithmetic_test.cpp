@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ios>
 #include <limits>
 
 namespace corvalen {
@@ -21,18 +22,18 @@ volatile double minusOne = -1.0;
 TEST(DoubleArithmetic, ProductsAreRoundedBeforeTheyAreAdded) {
     // Rounded, the square drops 2^-60; fused into the addition, it keeps it.
     volatile double fused = nearOne * nearOne + minusOne;
-    EXPECT_EQ(fused, std::ldexp(1.0, -29));
+    EXPECT_EQ(fused, std::ldexp(1.0, -29)) << std::hexfloat << fused;
 
     // The summation's own form: sum += a * a.
     double sum = minusOne;
     sum += nearOne * nearOne;
     volatile double stored = sum;
-    EXPECT_EQ(stored, std::ldexp(1.0, -29));
+    EXPECT_EQ(stored, std::ldexp(1.0, -29)) << std::hexfloat << stored;
 
     // A product less another: (1 - 2^-60) rounds to 1 before the subtraction.
     volatile double below = 1.0 - std::ldexp(1.0, -30);
     volatile double difference = nearOne * below - 1.0;
-    EXPECT_EQ(difference, 0.0);
+    EXPECT_EQ(difference, 0.0) << std::hexfloat << difference;
 }
 
 TEST(DoubleArithmetic, NoIntermediateIsWiderThanDouble) {
@@ -41,18 +42,18 @@ TEST(DoubleArithmetic, NoIntermediateIsWiderThanDouble) {
     volatile double twoTo53 = std::ldexp(1.0, 53);
     volatile double one = 1.0;
     volatile double kept = (twoTo53 + one) - twoTo53;
-    EXPECT_EQ(kept, 0.0);
+    EXPECT_EQ(kept, 0.0) << std::hexfloat << kept;
 
     // The exponent range too: past the largest double is infinity at once,
     // even when the next operation would bring the value back.
     volatile double large = std::numeric_limits<double>::max();
     volatile double ten = 10.0;
     volatile double overflowed = large * ten / ten;
-    EXPECT_EQ(overflowed, std::numeric_limits<double>::infinity());
+    EXPECT_EQ(overflowed, std::numeric_limits<double>::infinity()) << std::hexfloat << overflowed;
     // And below the smallest subnormal is zero at once.
     volatile double tiny = std::numeric_limits<double>::denorm_min();
     volatile double underflowed = tiny / ten * ten;
-    EXPECT_EQ(underflowed, 0.0);
+    EXPECT_EQ(underflowed, 0.0) << std::hexfloat << underflowed;
 }
 
 }  // namespace

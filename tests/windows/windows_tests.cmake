@@ -1,19 +1,12 @@
-# The Windows build's test setup: GoogleTest built from source, every test
-# program run under Wine, and the end-to-end runs of corvalen.exe.
+# The Windows build's test setup: every test program run under Wine, and the
+# end-to-end runs of corvalen.exe. GoogleTest is built from source
+# (cmake/googletest-from-source.cmake).
 #
-# Debian ships GoogleTest for the build machine only, so its sources are
-# built with the cross compiler, without our warnings as errors: its code is
-# not ours to fix. The unit tests run under Wine through the cross-compiling
-# emulator, so gtest_discover_tests and ctest treat them as on Linux; the
-# end-to-end tests are a Python script on the Linux side, because they check
-# what a user gets from outside the program: bytes on the console, files
-# left behind, exit statuses, and a pseudo-terminal.
-set(CORVALEN_GOOGLETEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest sources for the Windows build")
-set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
-set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
-add_subdirectory(${CORVALEN_GOOGLETEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
-target_compile_options(gtest PRIVATE -w)
-target_compile_options(gtest_main PRIVATE -w)
+# The unit tests run under Wine through the cross-compiling emulator, so
+# gtest_discover_tests and ctest treat them as on Linux; the end-to-end tests
+# are a Python script on the Linux side, because they check what a user gets
+# from outside the program: bytes on the console, files left behind, exit
+# statuses, and a pseudo-terminal.
 
 # One Wine prefix per build folder, made on first use; see wine_run.sh.
 set(CORVALEN_WINE_RUN sh ${CMAKE_CURRENT_LIST_DIR}/wine_run.sh ${CMAKE_BINARY_DIR}/wine-prefix)
