@@ -23,8 +23,15 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ANSWERS = b"largest.txt\n2\n1\n0.05\nout.txt\n"
 
 
-def timed(command, stdin_bytes, cwd, env=None):
-    """Wall seconds and peak resident KiB of one run of command."""
+def timed(command, stdin_bytes, cwd, env=None, output=None):
+    """Wall seconds and peak resident KiB of one run of command.
+
+    The command's output file, if it names one, is removed first, outside the
+    timing: truncating a file whose pages the kernel is still writing back
+    waits for the disk, which would time the disk rather than the command.
+    """
+    if output is not None and os.path.exists(os.path.join(cwd, output)):
+        os.remove(os.path.join(cwd, output))
     start = time.perf_counter()
     with open(os.devnull, "wb") as devnull:
         process = subprocess.Popen(command, cwd=cwd, stdin=subprocess.PIPE, stdout=devnull,
@@ -53,17 +60,18 @@ def main() -> None:
         timed([program], ANSWERS, work)
         os.replace(os.path.join(work, "out.txt"), os.path.join(work, "expected.txt"))
         commands = {
-            "corvalen": ([program], ANSWERS, None),
-            "floor": ([floor_program, "largest.txt", "expected.txt", "floor_out.txt"], b"", None),
-            "wc -w": (["wc", "-w", "largest.txt"], b"", dict(os.environ, LC_ALL="C")),
+            "corvalen": ([program], ANSWERS, None, "out.txt"),
+            "floor": ([floor_program, "largest.txt", "expected.txt", "floor_out.txt"], b"", None,
+                      "floor_out.txt"),
+            "wc -w": (["wc", "-w", "largest.txt"], b"", dict(os.environ, LC_ALL="C"), None),
         }
         times = {name: [] for name in commands}
         peaks = []
-        for name, (command, stdin_bytes, env) in commands.items():
-            timed(command, stdin_bytes, work, env)  # warm the page cache and the binaries
+        for name, (command, stdin_bytes, env, output) in commands.items():
+            timed(command, stdin_bytes, work, env, output)  # warm the page cache and the binaries
         for _ in range(runs):
-            for name, (command, stdin_bytes, env) in commands.items():
-                elapsed, peak = timed(command, stdin_bytes, work, env)
+            for name, (command, stdin_bytes, env, output) in commands.items():
+                elapsed, peak = timed(command, stdin_bytes, work, env, output)
                 times[name].append(elapsed)
                 if name == "corvalen":
                     peaks.append(peak)
