@@ -29,15 +29,7 @@ for build in "${builds[@]}"; do
   read -r _ triple _ <<<"$build"
   packages+=("g++-$triple")
 done
-missing=()
-for package in $(printf '%s\n' "${packages[@]}" | sort -u); do
-  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
-done
-if ((${#missing[@]})); then
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update
-  apt-get install -y --no-install-recommends "${missing[@]}"
-fi
+. tests/install_missing.sh "${packages[@]}"
 
 native=${1:-build-cross/native}
 if [[ ! -f "$native/CMakeCache.txt" ]]; then
