@@ -10,6 +10,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace corvalen {
 
@@ -79,6 +80,22 @@ inline void writeDigitsBackward(char* end, std::uint64_t value, int count) {
     } else {
         detail::writeDigitPairsBackward(end, value, count);
     }
+}
+
+// Writes value's digits, as many as it has (one for 0), so that the last one
+// stands just before `end`; returns where the first one stands.
+inline char* writeWholeBackward(char* end, std::uint64_t value) {
+    for (; value >= 100; value /= 100) {
+        end -= 2;
+        std::memcpy(end, kDigitPairs + 2 * (value % 100), 2);
+    }
+    if (value >= 10) {
+        end -= 2;
+        std::memcpy(end, kDigitPairs + 2 * value, 2);
+    } else {
+        *--end = static_cast<char>('0' + value);
+    }
+    return end;
 }
 
 }  // namespace corvalen

@@ -65,18 +65,24 @@ std::uint64_t roundToLeadingDigits(std::uint64_t digits, int kept) {
     }
 }
 
+// Spaces over out[0, count): two overlapping stores where they cover it, as
+// for a record's fields, which are 10 and 12 wide.
+void fillSpaces(char* out, std::size_t count) {
+    if (count >= 8 && count <= 16) {
+        std::memcpy(out, "        ", 8);
+        std::memcpy(out + count - 8, "        ", 8);
+    } else {
+        std::memset(out, ' ', count);
+    }
+}
+
 // Right-aligns a body of bodyLength characters; returns the start of the body.
 char* padTo(int width, std::size_t bodyLength, char* out, std::size_t& total) {
     const std::size_t field = fieldWidth(width);
     const std::size_t padding = field > bodyLength ? field - bodyLength : 0;
-    // A record's fields pad by a few spaces: eight at once where the text
-    // is long enough for them, the body then overwriting those too many.
-    if (padding <= 8 && padding + bodyLength >= 8) {
-        std::memcpy(out, "        ", 8);
-    } else {
-        std::memset(out, ' ', padding);
-    }
     total = padding + bodyLength;
+    // The whole field at once; the body then overwrites the spaces under it.
+    if (padding > 0) fillSpaces(out, total);
     return out + padding;
 }
 
@@ -173,53 +179,34 @@ std::size_t formatFixed2(double value, int width, char* out) {
             }
         }
     }
-    // Most values fit their field: their text then ends where the field ends,
-    // and the digits are written from there, two at a time, with no need to
-    // count them first.
-    const std::size_t field = fieldWidth(width);
-    const std::size_t room = field > 1 + (negative ? 1U : 0U) ? field - 1 - (negative ? 1U : 0U) : 0;
-    if (!wide && room >= 3 && room < std::size(kPowersOfTen) && hundredths < kPowersOfTen[room]) {
-        if (field >= 8 && field <= 16) {  // two stores that overlap cover the field
-            std::memcpy(out, "        ", 8);
-            std::memcpy(out + field - 8, "        ", 8);
-        } else {
-            std::memset(out, ' ', field);
-        }
-        char* cursor = out + field - 2;
+    if (!wide) {
+        // Most values fit their field: the text then ends where the field
+        // ends, and is written from there with no need to count its digits;
+        // a wider one is just as long as its digits.
+        const std::size_t field = fieldWidth(width);
+        const std::size_t sign = negative ? 1U : 0U;
+        const std::size_t room = field > 1 + sign ? field - 1 - sign : 0;  // beside '.' and '-'
+        const bool fits = room >= 3 && (room >= std::size(kPowersOfTen) || hundredths < kPowersOfTen[room]);
+        const std::size_t total =
+            fits ? field : sign + static_cast<std::size_t>(std::max(decimalLength(hundredths), 3)) + 1;
+        if (fits) fillSpaces(out, total);
+        char* cursor = out + total - 2;
         std::memcpy(cursor, kDigitPairs + 2 * (hundredths % 100), 2);
         *--cursor = '.';
-        std::uint64_t whole = hundredths / 100;
-        for (; whole >= 100; whole /= 100) {
-            cursor -= 2;
-            std::memcpy(cursor, kDigitPairs + 2 * (whole % 100), 2);
-        }
-        if (whole >= 10) {
-            cursor -= 2;
-            std::memcpy(cursor, kDigitPairs + 2 * whole, 2);
-        } else {
-            *--cursor = static_cast<char>('0' + whole);
-        }
+        cursor = writeWholeBackward(cursor, hundredths / 100);
         if (negative) *--cursor = '-';
-        return field;
+        return total;
     }
 
-    const int digitCount = wide ? rounded.exponent + 3 : std::max(decimalLength(hundredths), 3);
-
+    // Past 19 digits: the 17 rounded ones, zeros, and ".00".
+    const int digitCount = rounded.exponent + 3;
     const std::size_t bodyLength = (negative ? 1U : 0U) + static_cast<std::size_t>(digitCount) + 1;
     std::size_t total = 0;
     char* cursor = padTo(width, bodyLength, out, total);
     if (negative) *cursor++ = '-';
-    if (wide) {
-        writeDigitsBackward(cursor + 17, rounded.digits, 17);
-        std::memset(cursor + 17, '0', static_cast<std::size_t>(digitCount - 19));
-        cursor += digitCount - 2;
-        std::memcpy(cursor, ".00", 3);
-    } else {
-        char* end = out + total;
-        std::memcpy(end - 2, kDigitPairs + 2 * (hundredths % 100), 2);
-        end[-3] = '.';
-        writeDigitsBackward(end - 3, hundredths / 100, digitCount - 2);
-    }
+    writeDigitsBackward(cursor + 17, rounded.digits, 17);
+    std::memset(cursor + 17, '0', static_cast<std::size_t>(digitCount - 19));
+    std::memcpy(cursor + digitCount - 2, ".00", 3);
     return total;
 }
 
