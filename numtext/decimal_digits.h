@@ -4,7 +4,11 @@
 // expansion writes its nine-digit limbs; both fill a buffer from the right,
 // so the writer takes the end of the field and an exact digit count, leading
 // zeros included. Two digits per division, looked up in a table, halve the
-// divisions, which are by constants the compiler turns into multiplications.
+// divisions. A 32-bit division by a constant is done here as a product with
+// a reciprocal found and proven at compile time (divideBy), not left to the
+// compiler: compilers make that trade only where they guess the code is hot,
+// and g++ guesses the report's loop, which runs in the once-called run
+// sequence, cold, and there divides (tens of cycles each, three per record).
 #pragma once
 
 #include <bit>
@@ -58,13 +62,53 @@ inline constexpr char kDigitPairs[] =
 
 namespace detail {
 
-template <class Unsigned>
-inline void writeDigitPairsBackward(char* end, Unsigned value, int count) {
+// n / divisor = floor(n * multiplier / 2^shift) for every 32-bit n.
+struct Reciprocal {
+    std::uint64_t multiplier;
+    int shift;
+};
+
+// With m = ceil(2^s / d) = (2^s + e) / d, 0 <= e < d, the product is
+// n / d + n * e / (d * 2^s); its fraction stays below 1, so its floor is the
+// quotient, when n * e < 2^s for the largest n. The smallest such s whose m
+// keeps the product within 64 bits is taken; a multiplier of 0 says none does.
+constexpr Reciprocal findReciprocal(std::uint32_t divisor) {
+    constexpr std::uint64_t kLargest = 0xFFFF'FFFF;
+    for (int shift = 32; shift < 64; ++shift) {
+        const std::uint64_t power = std::uint64_t{1} << shift;
+        const std::uint64_t multiplier = power / divisor + (power % divisor != 0 ? 1 : 0);
+        const std::uint64_t excess = multiplier * divisor - power;
+        if (multiplier > kLargest) break;
+        if (excess == 0 || kLargest <= (power - 1) / excess) return {multiplier, shift};
+    }
+    return {0, 0};
+}
+
+}  // namespace detail
+
+// n / Divisor for any 32-bit n, by one multiplication and a shift.
+template <std::uint32_t Divisor>
+constexpr std::uint32_t divideBy(std::uint32_t n) {
+    constexpr detail::Reciprocal reciprocal = detail::findReciprocal(Divisor);
+    static_assert(reciprocal.multiplier != 0, "no reciprocal within 64 bits");
+    return static_cast<std::uint32_t>((std::uint64_t{n} * reciprocal.multiplier) >> reciprocal.shift);
+}
+
+namespace detail {
+
+inline void writeDigitPairsBackward(char* end, std::uint32_t value, int count) {
     for (; count >= 2; count -= 2) {
-        const auto pair = static_cast<std::size_t>(value % 100) * 2;
+        const std::uint32_t quotient = divideBy<100>(value);
+        std::memcpy(end -= 2, kDigitPairs + 2 * (value - quotient * 100), 2);
+        value = quotient;
+    }
+    if (count == 1) *--end = static_cast<char>('0' + (value - divideBy<10>(value) * 10));
+}
+
+inline void writeDigitPairsBackward(char* end, std::uint64_t value, int count) {
+    for (; count >= 2; count -= 2) {
+        std::memcpy(end -= 2, kDigitPairs + 2 * (value % 100), 2);
         value /= 100;
-        *--end = kDigitPairs[pair + 1];
-        *--end = kDigitPairs[pair];
     }
     if (count == 1) *--end = static_cast<char>('0' + value % 10);
 }
@@ -82,12 +126,20 @@ inline void writeDigitsBackward(char* end, std::uint64_t value, int count) {
     }
 }
 
+// value / 100 for any 64-bit value; by the reciprocal where it fits 32 bits,
+// as every number of a record does.
+inline std::uint64_t divideBy100(std::uint64_t value) {
+    return value <= 0xFFFF'FFFF ? divideBy<100>(static_cast<std::uint32_t>(value)) : value / 100;
+}
+
 // Writes value's digits, as many as it has (one for 0), so that the last one
 // stands just before `end`; returns where the first one stands.
 inline char* writeWholeBackward(char* end, std::uint64_t value) {
-    for (; value >= 100; value /= 100) {
+    while (value >= 100) {
+        const std::uint64_t quotient = divideBy100(value);
         end -= 2;
-        std::memcpy(end, kDigitPairs + 2 * (value % 100), 2);
+        std::memcpy(end, kDigitPairs + 2 * (value - quotient * 100), 2);
+        value = quotient;
     }
     if (value >= 10) {
         end -= 2;

@@ -12,8 +12,8 @@
 // outside the shortcut's range, take the two exact steps.
 //
 // Layout writes straight into the caller's buffer from the right, two
-// digits at a time (decimal_digits.h); divisions are by compile-time
-// constants. Nothing allocates.
+// digits at a time (decimal_digits.h), dividing by reciprocals. Nothing
+// allocates.
 #include "numtext/decimal_format.h"
 
 #include <algorithm>
@@ -191,9 +191,10 @@ std::size_t formatFixed2(double value, int width, char* out) {
             fits ? field : sign + static_cast<std::size_t>(std::max(decimalLength(hundredths), 3)) + 1;
         if (fits) fillSpaces(out, total);
         char* cursor = out + total - 2;
-        std::memcpy(cursor, kDigitPairs + 2 * (hundredths % 100), 2);
+        const std::uint64_t whole = divideBy100(hundredths);
+        std::memcpy(cursor, kDigitPairs + 2 * (hundredths - whole * 100), 2);
         *--cursor = '.';
-        cursor = writeWholeBackward(cursor, hundredths / 100);
+        cursor = writeWholeBackward(cursor, whole);
         if (negative) *--cursor = '-';
         return total;
     }
@@ -233,19 +234,22 @@ std::size_t formatExp4(double value, int width, char* out) {
     char* cursor = padTo(width, (negative ? 1U : 0U) + 11, out, total);
     if (negative) *cursor++ = '-';
     const auto digits = static_cast<std::uint32_t>(mantissa);
-    const std::uint32_t lastFour = digits % 10'000;
-    cursor[0] = static_cast<char>('0' + digits / 10'000);
+    const std::uint32_t first = divideBy<10'000>(digits);
+    const std::uint32_t lastFour = digits - first * 10'000;
+    const std::uint32_t middlePair = divideBy<100>(lastFour);
+    cursor[0] = static_cast<char>('0' + first);
     cursor[1] = '.';
-    std::memcpy(cursor + 2, kDigitPairs + 2 * (lastFour / 100), 2);
-    std::memcpy(cursor + 4, kDigitPairs + 2 * (lastFour % 100), 2);
+    std::memcpy(cursor + 2, kDigitPairs + 2 * middlePair, 2);
+    std::memcpy(cursor + 4, kDigitPairs + 2 * (lastFour - middlePair * 100), 2);
     cursor[6] = 'e';
     // The exponent's sign is as likely one way as the other in a report, so
     // it is chosen by arithmetic, which has no branch to mispredict.
     const int negativeExponent = exponent < 0 ? 1 : 0;
     cursor[7] = static_cast<char>('+' + negativeExponent * ('-' - '+'));
     const auto magnitude = static_cast<std::uint32_t>((exponent ^ -negativeExponent) + negativeExponent);
-    cursor[8] = static_cast<char>('0' + magnitude / 100);
-    std::memcpy(cursor + 9, kDigitPairs + 2 * (magnitude % 100), 2);
+    const std::uint32_t hundreds = divideBy<100>(magnitude);
+    cursor[8] = static_cast<char>('0' + hundreds);
+    std::memcpy(cursor + 9, kDigitPairs + 2 * (magnitude - hundreds * 100), 2);
     return total;
 }
 

@@ -9,7 +9,9 @@
 
 #include <cstdint>
 #include <limits>
+#include <random>
 #include <string>
+#include <vector>
 
 namespace corvalen {
 namespace {
@@ -51,6 +53,56 @@ TEST(DecimalDigits, WritesExactlyTheRequestedCountEndingAtTheEnd) {
         // Nothing before the first digit or after the last is touched.
         EXPECT_EQ(field.substr(0, 2), "##") << c.value;
         EXPECT_EQ(field.substr(end), std::string(24 - end, '#')) << c.value;
+    }
+}
+
+// The reciprocals are proven at compile time for every 32-bit value; these
+// check the proof's premise by the division itself, at the ends of the range,
+// around every multiple where a quotient steps, and at random.
+TEST(DecimalDigits, DivisionByReciprocalMatchesDivision) {
+    std::vector<std::uint32_t> values = {0, 1, 9, 10, 99, 100, 101, 9'999, 10'000, 99'999, 100'000,
+                                         0x7FFF'FFFF, 0x8000'0000, 0xFFFF'FFFE, 0xFFFF'FFFF};
+    for (std::uint32_t q : {1U, 7U, 42'949'672U, 429'496U, 429'496'729U}) {
+        for (std::uint32_t d : {10U, 100U, 10'000U}) {
+            if (q <= 0xFFFF'FFFF / d) values.insert(values.end(), {q * d - 1, q * d, q * d + 1});
+        }
+    }
+    std::mt19937 random(1212);
+    for (int i = 0; i < 1'000'000; ++i) values.push_back(static_cast<std::uint32_t>(random()));
+    for (const std::uint32_t n : values) {
+        ASSERT_EQ(divideBy<10>(n), n / 10) << n;
+        ASSERT_EQ(divideBy<100>(n), n / 100) << n;
+        ASSERT_EQ(divideBy<10'000>(n), n / 10'000) << n;
+        ASSERT_EQ(divideBy100(n), n / 100) << n;
+    }
+    for (const std::uint64_t n : {std::uint64_t{0x1'0000'0000}, std::uint64_t{0x1'0000'0063},
+                                  std::numeric_limits<std::uint64_t>::max()}) {
+        EXPECT_EQ(divideBy100(n), n / 100) << n;
+    }
+}
+
+TEST(DecimalDigits, WritesAWholeNumberWithAsManyDigitsAsItHas) {
+    struct Case {
+        std::uint64_t value;
+        const char* written;
+    };
+    const Case cases[] = {
+        {0,                          "0"},
+        {9,                          "9"},
+        {10,                         "10"},
+        {100,                        "100"},
+        {12345,                      "12345"},
+        {4294967295ULL,              "4294967295"},  // the last that takes the 32-bit steps
+        {4294967296ULL,              "4294967296"},
+        {18446744073709551615ULL,    "18446744073709551615"},
+    };
+    for (const Case& c : cases) {
+        std::string field(24, '#');
+        char* const first = writeWholeBackward(field.data() + 22, c.value);
+        EXPECT_EQ(std::string(first, field.data() + 22), c.written) << c.value;
+        EXPECT_EQ(field.substr(0, static_cast<std::size_t>(first - field.data())),
+                  std::string(static_cast<std::size_t>(first - field.data()), '#'));
+        EXPECT_EQ(field.substr(22), "##");
     }
 }
 
