@@ -36,6 +36,8 @@
 #include <cstdint>
 #include <string>
 
+#include "numtext/double_rounding.h"
+
 namespace corvalen {
 
 enum class ScanReason {
@@ -176,10 +178,40 @@ void scanNumber(Source& in, ScannedNumber& out) {
     out.reason = ScanReason::Ok;
 }
 
+namespace detail {
+
+constexpr double kExactPowersOfTen[] = {
+    1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22,
+};
+constexpr std::uint64_t kExactIntegerLimit = std::uint64_t{1} << 53;
+
+// Every number, by its digits written out and read back (number_scan.cpp).
+double toDoubleExactly(const ScannedNumber& number);
+
+}  // namespace detail
+
 // The correctly rounded double of a scanned number (Ok reason only): beyond
 // the range of a double an infinity of its sign, subnormals kept, below them
-// a zero of its sign.
-double toDouble(const ScannedNumber& number);
+// a zero of its sign. Inline, because the reader converts every number: most
+// numbers in a spectrum file have few digits and a small exponent, and they
+// are converted exactly by one multiplication or division of two exactly
+// representable doubles, which IEEE arithmetic rounds correctly. That holds
+// only where each operation rounds straight to double (double_rounding.h);
+// elsewhere every number takes the exact path, which gives the same value.
+inline double toDouble(const ScannedNumber& number) {
+    if (number.significantCount == 0) return number.negative ? -0.0 : 0.0;
+    if (kDoubleOperationsRoundToDouble && number.significantCount <= kLeadingDigits) {
+        const std::uint64_t mantissa = number.leadingValue;
+        const std::int64_t power = number.pointPosition - number.significantCount;
+        if (mantissa <= detail::kExactIntegerLimit && power >= -22 && power <= 22) {
+            double value = static_cast<double>(mantissa);
+            value = power < 0 ? value / detail::kExactPowersOfTen[-power] : value * detail::kExactPowersOfTen[power];
+            return number.negative ? -value : value;
+        }
+    }
+    return detail::toDoubleExactly(number);
+}
 
 struct ScannedInteger {
     ScanReason reason;
