@@ -36,12 +36,18 @@ int failedToRead(RunSettings& settings, ByteSink& console) {
 
 }  // namespace
 
+// Each way out on a failure is marked unlikely. Besides saying so, that
+// tells the compiler where the work is: g++ guesses from the branches how
+// often code runs, and without the marks it judged the stages' loops, all
+// inlined here after five failure checks, too cold to compile for speed (it
+// divided instead of multiplying, called the library's sqrt, and did not
+// inline the number conversion).
 int runCorvalen(KeyWait waitKey) {
     ByteSink console(platform::standardOutput(), gConsoleBuffer, sizeof gConsoleBuffer);
     // Zero-filled memory holds zero-filled tables: the table types are plain
     // arrays of doubles and counts, whose objects the memory provides.
     auto* tables = static_cast<RunTables*>(platform::tableMemory(sizeof(RunTables)));
-    if (tables == nullptr) {
+    if (tables == nullptr) [[unlikely]] {
         say(console, "\n Not enough memory for the tables. \n");
         console.flush();
         return 1;
@@ -49,7 +55,7 @@ int runCorvalen(KeyWait waitKey) {
     ByteSource answers(platform::standardInput(), gAnswerBuffer, sizeof gAnswerBuffer);
 
     DialogueResult dialogue = askSettings(answers, console);
-    if (!dialogue.filesOpen) return 1;
+    if (!dialogue.filesOpen) [[unlikely]] return 1;
     RunSettings& settings = dialogue.settings;
     ByteSource input(settings.input, gInputBuffer, sizeof gInputBuffer);
     ByteSink output(settings.output, gOutputBuffer, sizeof gOutputBuffer);
@@ -57,12 +63,12 @@ int runCorvalen(KeyWait waitKey) {
     say(console, "\n Reference 0 ");
     console.flush();
     skipHeaderLines(input, settings.headerLines);
-    if (input.failed()) return failedToRead(settings, console);
+    if (input.failed()) [[unlikely]] return failedToRead(settings, console);
     say(console, "\n Reference 1 ");
     console.flush();
     const ReadOutcome outcome = readSpectrum(input, settings.amplitudeFormat, tables->spectrum);
     writeReadingWarnings(outcome, console);
-    if (outcome.end == ReadEnd::ReadFailed) return failedToRead(settings, console);
+    if (outcome.end == ReadEnd::ReadFailed) [[unlikely]] return failedToRead(settings, console);
     say(console, "\n Reference 2 ");
     say(console, "\n Reference 3 ");
     console.flush();
@@ -87,7 +93,7 @@ int runCorvalen(KeyWait waitKey) {
 
     settings.input.close();
     const bool written = flushed && settings.output.close();
-    if (!written) {
+    if (!written) [[unlikely]] {
         sayWithName(console, "\n\n Failed to write file: ", settings.outputName, " \n");
         console.flush();
         return 1;
