@@ -116,11 +116,13 @@ constexpr auto kExactScales = [] {
 
 // A non-negative scaled magnitude rounded half-up to a whole number, unless
 // it lies within the margin of a tie, where only the exact path can tell.
+// Both callers keep it below 2^37, so the signed conversions serve, which
+// processors do in one instruction where unsigned 64-bit ones take several.
 bool roundClearOfTie(double scaled, std::uint64_t& rounded) {
-    const auto whole = static_cast<std::uint64_t>(scaled);
+    const auto whole = static_cast<std::int64_t>(scaled);
     const double fraction = scaled - static_cast<double>(whole);
     if (std::fabs(fraction - 0.5) < kTieMargin) return false;
-    rounded = whole + (fraction > 0.5 ? 1 : 0);
+    rounded = static_cast<std::uint64_t>(whole) + (fraction > 0.5 ? 1 : 0);
     return true;
 }
 
