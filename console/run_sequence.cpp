@@ -11,18 +11,22 @@
 namespace corvalen {
 namespace {
 
+constexpr std::size_t kBufferBytes = 1 << 18;
+
 // The tables exist for the whole run and are never resized; they are got
-// once, before the dialogue, and nothing is allocated later.
+// once, before the dialogue, and nothing is allocated later. The two file
+// buffers, which every large run fills, share that memory: it comes in huge
+// pages, whose last one the tables leave largely unused, and elsewhere the
+// buffers would come in 128 separate 4 KiB faults.
 struct RunTables {
     InputSpectrum spectrum;
     BandTable bands;
+    char inputBuffer[kBufferBytes];
+    char outputBuffer[kBufferBytes];
 };
 
-constexpr std::size_t kBufferBytes = 1 << 18;
 char gAnswerBuffer[1 << 16];
-char gInputBuffer[kBufferBytes];
 char gConsoleBuffer[kBufferBytes];
-char gOutputBuffer[kBufferBytes];
 
 // A file that cannot be read to its end would give a result that looks
 // complete but is not: the run ends there, and the output file stays empty.
@@ -57,8 +61,8 @@ int runCorvalen(KeyWait waitKey) {
     DialogueResult dialogue = askSettings(answers, console);
     if (!dialogue.filesOpen) [[unlikely]] return 1;
     RunSettings& settings = dialogue.settings;
-    ByteSource input(settings.input, gInputBuffer, sizeof gInputBuffer);
-    ByteSink output(settings.output, gOutputBuffer, sizeof gOutputBuffer);
+    ByteSource input(settings.input, tables->inputBuffer, sizeof tables->inputBuffer);
+    ByteSink output(settings.output, tables->outputBuffer, sizeof tables->outputBuffer);
 
     say(console, "\n Reference 0 ");
     console.flush();
