@@ -94,53 +94,32 @@ constexpr std::uint32_t divideBy(std::uint32_t n) {
     return static_cast<std::uint32_t>((std::uint64_t{n} * reciprocal.multiplier) >> reciprocal.shift);
 }
 
-namespace detail {
-
-inline void writeDigitPairsBackward(char* end, std::uint32_t value, int count) {
-    for (; count >= 2; count -= 2) {
-        const std::uint32_t quotient = divideBy<100>(value);
-        std::memcpy(end -= 2, kDigitPairs + 2 * (value - quotient * 100), 2);
-        value = quotient;
-    }
-    if (count == 1) *--end = static_cast<char>('0' + (value - divideBy<10>(value) * 10));
-}
-
-inline void writeDigitPairsBackward(char* end, std::uint64_t value, int count) {
-    for (; count >= 2; count -= 2) {
-        std::memcpy(end -= 2, kDigitPairs + 2 * (value % 100), 2);
-        value /= 100;
-    }
-    if (count == 1) *--end = static_cast<char>('0' + value % 10);
-}
-
-}  // namespace detail
-
-// Writes the last `count` digits of value, leading zeros included, so that
-// the last one stands just before `end`. A record's numbers fit in 32 bits,
-// whose divisions by constants are cheaper than those of 64 bits.
-inline void writeDigitsBackward(char* end, std::uint64_t value, int count) {
-    if (value <= 0xFFFF'FFFF) {
-        detail::writeDigitPairsBackward(end, static_cast<std::uint32_t>(value), count);
-    } else {
-        detail::writeDigitPairsBackward(end, value, count);
-    }
-}
-
 // value / 100 for any 64-bit value; by the reciprocal where it fits 32 bits,
-// as every number of a record does.
+// as every number of a record and every limb of the exact expansion does.
 inline std::uint64_t divideBy100(std::uint64_t value) {
     return value <= 0xFFFF'FFFF ? divideBy<100>(static_cast<std::uint32_t>(value)) : value / 100;
+}
+
+// Writes value's last two digits just before `end`, moves `end` onto the
+// first of them, and returns what is left of value: value / 100.
+inline std::uint64_t writeLastPair(char*& end, std::uint64_t value) {
+    const std::uint64_t quotient = divideBy100(value);
+    end -= 2;
+    std::memcpy(end, kDigitPairs + 2 * (value - quotient * 100), 2);
+    return quotient;
+}
+
+// Writes the last `count` digits of value, leading zeros included, so that
+// the last one stands just before `end`.
+inline void writeDigitsBackward(char* end, std::uint64_t value, int count) {
+    for (; count >= 2; count -= 2) value = writeLastPair(end, value);
+    if (count == 1) *--end = static_cast<char>('0' + value % 10);
 }
 
 // Writes value's digits, as many as it has (one for 0), so that the last one
 // stands just before `end`; returns where the first one stands.
 inline char* writeWholeBackward(char* end, std::uint64_t value) {
-    while (value >= 100) {
-        const std::uint64_t quotient = divideBy100(value);
-        end -= 2;
-        std::memcpy(end, kDigitPairs + 2 * (value - quotient * 100), 2);
-        value = quotient;
-    }
+    while (value >= 100) value = writeLastPair(end, value);
     if (value >= 10) {
         end -= 2;
         std::memcpy(end, kDigitPairs + 2 * value, 2);

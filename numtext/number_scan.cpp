@@ -27,9 +27,11 @@ namespace {
 // digits, then 'e' and a signed 64-bit exponent of at most 20 characters.
 constexpr std::size_t kDigitTextCapacity = 2 + kMaxSignificantDigits + 1 + 1 + 20;
 
+}  // namespace
+
 // The magnitude's digits, point position and sticky digit as "0.DDDD1e<P>",
 // read back to the nearest double.
-double convertDigitText(const ScannedNumber& number) {
+double detail::toDoubleExactly(const ScannedNumber& number) {
     char text[kDigitTextCapacity];
     char* cursor = text;
     *cursor++ = '0';
@@ -56,9 +58,5 @@ double convertDigitText(const ScannedNumber& number) {
     }
     return number.negative ? -magnitude : magnitude;
 }
-
-}  // namespace
-
-double detail::toDoubleExactly(const ScannedNumber& number) { return convertDigitText(number); }
 
 }  // namespace corvalen
