@@ -8,9 +8,12 @@ on the same file is a second yardstick, a plain byte-at-a-time scanner.
 The commands run in turn, interleaved, so that a machine whose speed drifts
 slows all alike; each ratio is taken pair by pair and its median printed,
 with each command's median wall time and the program's peak resident memory.
-Standard output goes to /dev/null for all of them.
+Standard output goes to /dev/null for all of them. Given a second build
+folder, the program built there joins the turns as a baseline, and the
+ratio of the two programs is printed too: that is how a change is shown to
+cost nothing, on the same machine in the same minutes.
 
-Usage: bench/time_largest.py [build folder with CORVALEN_BENCH=ON] [runs]
+Usage: bench/time_largest.py [build folder with CORVALEN_BENCH=ON] [runs] [baseline build folder]
 """
 import os
 import statistics
@@ -48,6 +51,7 @@ def timed(command, stdin_bytes, cwd, env=None, output=None):
 def main() -> None:
     build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build-bench")
     runs = int(sys.argv[2]) if len(sys.argv) > 2 else 21
+    baseline = os.path.abspath(sys.argv[3]) if len(sys.argv) > 3 else None
     program = os.path.join(build, "corvalen")
     floor_program = os.path.join(build, "bench", "corvalen_io_floor")
     for needed in (program, floor_program):
@@ -65,6 +69,10 @@ def main() -> None:
                       "floor_out.txt"),
             "wc -w": (["wc", "-w", "largest.txt"], b"", dict(os.environ, LC_ALL="C"), None),
         }
+        if baseline is not None:
+            commands["baseline"] = ([os.path.join(baseline, "corvalen")],
+                                    ANSWERS.replace(b"out.txt", b"baseline_out.txt"), None,
+                                    "baseline_out.txt")
         times = {name: [] for name in commands}
         peaks = []
         for name, (command, stdin_bytes, env, output) in commands.items():
@@ -75,21 +83,24 @@ def main() -> None:
                 times[name].append(elapsed)
                 if name == "corvalen":
                     peaks.append(peak)
-        with open(os.path.join(work, "expected.txt"), "rb") as a, \
-                open(os.path.join(work, "out.txt"), "rb") as b:
-            if a.read() != b.read():
-                sys.exit("the program's output changed between runs")
+        for output in ["out.txt"] + (["baseline_out.txt"] if baseline is not None else []):
+            with open(os.path.join(work, "expected.txt"), "rb") as a, \
+                    open(os.path.join(work, output), "rb") as b:
+                if a.read() != b.read():
+                    sys.exit("%s differs from the program's first output" % output)
 
         def ratio(other):
             pairs = [p / o for p, o in zip(times["corvalen"], times[other])]
             return "%.2f (median of pairs; min %.2f, max %.2f)" % (
                 statistics.median(pairs), min(pairs), max(pairs))
 
-        print("runs:              %d interleaved triples" % runs)
+        print("runs:              %d interleaved turns of %d commands" % (runs, len(commands)))
         for name in commands:
             print("%-18s %.1f ms (median wall)" % (name + ":", 1000 * statistics.median(times[name])))
         print("ratio to floor:    " + ratio("floor"))
         print("ratio to wc -w:    " + ratio("wc -w"))
+        if baseline is not None:
+            print("ratio to baseline: " + ratio("baseline"))
         print("peak memory:       %.1f MiB" % (max(peaks) / 1024.0))
 
 
