@@ -1,21 +1,22 @@
 // Rounds a double's exact value half-up to 17 significant digits, mostly in integer arithmetic.
 //
-// Half-up means ties away from zero on the magnitude. This is where
-// formatting spends its time, so there are integer fast paths, exact by
-// construction, for x = m * 2^q (m < 2^53) and e = floor(log10 x):
-//   - 1e-16 <= x < 1e17: m * 5^s fits in 128 bits for s = 16 - e <= 32, and
-//     x * 10^s = m * 5^s * 2^(q+s) is a shift of it; the dropped bits are the
-//     exact remainder, so the half-up decision is exact.
-//   - x < 1e-16: 5^s is too long, so it is replaced by its leading 128 bits P,
-//     5^s in [P, P+1) * 2^j. That bounds x * 10^s to a narrow interval; when
-//     both ends give the same 17 digits and the same decision, so does x (the
-//     interval is ~2^-70 of a unit wide, so it almost never fails to decide).
-//   - 1e17 <= x < ~1e44: x / 10^t = (m * 2^(q-t)) / 5^t, a 128-by-64-bit
-//     division with an exact remainder.
-// Each path only accepts a result with exactly 17 digits (the decade estimate
-// from the binary exponent may be one too low, which is fixed here); anything
-// else, including every value outside those ranges, falls back to the exact
-// decimal expansion. The tests compare the fast paths with that expansion.
+// Half-up means ties away from zero on the magnitude. For x = m * 2^q
+// (m < 2^53) and e = floor(log10 x), the 17 digits are x * 10^s for
+// s = 16 - e, truncated, and the half-up decision is the next binary digit:
+// x * 10^s = m * 5^s * 2^(q+s). One integer path takes every x below about
+// 10^17, subnormals included, with 5^s as its leading 128 bits L:
+//   - up to 5^55, which fits in 128 bits, L is 5^s itself, shifted, and
+//     m * L is x * 10^s shifted: the dropped bits are the exact remainder,
+//     so the half-up decision is exact, ties included;
+//   - beyond, 5^s lies in [L, L+1) * 2^j, which bounds x * 10^s to an
+//     interval m units of L wide; when both ends give the same 17 digits and
+//     the same decision, so does x (the interval is at most 2^-66 of a unit
+//     wide, so it almost never fails to decide).
+// The path only accepts a result with exactly 17 digits (the decade estimate
+// from the binary exponent may be one too low, which is fixed here);
+// anything else, and every value of 10^17 or more, which no band record
+// comes near, falls back to the exact decimal expansion. The tests compare
+// the path with that expansion.
 #include "numtext/decimal17.h"
 
 #include <array>
@@ -33,27 +34,11 @@ constexpr std::uint64_t kSmallest17Digits = kPowersOfTen[16];
 constexpr std::uint64_t kSmallest18Digits = kPowersOfTen[17];
 constexpr std::uint64_t kSmallest19Digits = kPowersOfTen[18];
 
-// m < 2^53 and 5^32 < 2^74.4, so m * 5^s fits in 128 bits up to here.
-constexpr int kLastExactScale = 32;
-// 5^27 is the largest power of five below 2^64: a 64-bit divisor.
-constexpr int kLastNarrowDivisor = 27;
 // The smallest subnormal has e = -324; one more for a low decade estimate.
-constexpr int kLastWideScale = 16 + 324 + 1;
+constexpr int kLargestScale = 16 + 324 + 1;
 
-constexpr auto kPowersOfFive = [] {
-    std::array<Uint128, kLastExactScale + 1> powers{};
-    // 5^s = 5^min(s, 27) * 5^(s - 27): two 64-bit factors.
-    std::uint64_t narrow = 1;
-    std::uint64_t rest = 1;
-    for (int s = 0; s <= kLastExactScale; ++s) {
-        powers[static_cast<std::size_t>(s)] = multiply64(narrow, rest);
-        (s < kLastNarrowDivisor ? narrow : rest) *= 5;
-    }
-    return powers;
-}();
-static_assert(kLastNarrowDivisor <= kLastExactScale, "64-bit divisors come from kPowersOfFive");
-
-// 5^s in [leading, leading + 1) * 2^shift, leading in [2^127, 2^128).
+// 5^s in [leading, leading + 1) * 2^shift, leading in [2^127, 2^128); for
+// shift <= 0 exactly leading * 2^shift.
 struct TruncatedPower {
     Uint128 leading;
     int shift;
@@ -61,20 +46,11 @@ struct TruncatedPower {
 
 // Computed by the compiler from an exact base-2^32 big integer, so the table
 // cannot hold a mistyped constant.
-constexpr auto kWidePowersOfFive = [] {
-    std::array<TruncatedPower, kLastWideScale - kLastExactScale> table{};
+constexpr auto kPowersOfFive = [] {
+    std::array<TruncatedPower, kLargestScale + 1> table{};
     std::uint32_t word[28] = {1};
     int size = 1;
-    for (int s = 1; s <= kLastWideScale; ++s) {
-        std::uint64_t carry = 0;
-        for (int i = 0; i < size; ++i) {
-            const std::uint64_t product = std::uint64_t{word[i]} * 5 + carry;
-            word[i] = static_cast<std::uint32_t>(product);
-            carry = product >> 32;
-        }
-        if (carry != 0) word[size++] = static_cast<std::uint32_t>(carry);
-        if (s <= kLastExactScale) continue;
-
+    for (int s = 0; s <= kLargestScale; ++s) {
         const int bitLength = 32 * (size - 1) + static_cast<int>(std::bit_width(word[size - 1]));
         const int shift = bitLength - 128;
         Uint128 leading = 0;
@@ -82,7 +58,15 @@ constexpr auto kWidePowersOfFive = [] {
             leading = (leading << 1) | Uint128{(word[bit / 32] >> (bit % 32)) & 1U};
         }
         if (shift < 0) leading <<= -shift;
-        table[static_cast<std::size_t>(s - kLastExactScale - 1)] = {leading, shift};
+        table[static_cast<std::size_t>(s)] = {leading, shift};
+
+        std::uint64_t carry = 0;
+        for (int i = 0; i < size; ++i) {
+            const std::uint64_t product = std::uint64_t{word[i]} * 5 + carry;
+            word[i] = static_cast<std::uint32_t>(product);
+            carry = product >> 32;
+        }
+        if (carry != 0) word[size++] = static_cast<std::uint32_t>(carry);
     }
     return table;
 }();
@@ -111,64 +95,27 @@ bool settle(Uint128 truncated, bool roundUp, int exponent, Decimal17& out) {
     return true;
 }
 
-bool roundExactScale(std::uint64_t significand, int binaryExponent, int scale, int exponent,
-                     Decimal17& out) {
-    const Uint128 scaled = times64(kPowersOfFive[static_cast<std::size_t>(scale)], significand);
-    const int shift = binaryExponent + scale;
-    if (shift >= 0) {  // an integer: nothing to round
-        if (shift > 64) return false;
-        const Uint128 value = scaled << shift;
-        if ((value >> shift) != scaled) return false;
-        return settle(value, false, exponent, out);
-    }
-    const int dropped = -shift;
-    if (dropped >= 128) return false;
-    const bool roundUp = (low64(scaled >> (dropped - 1)) & 1) != 0;
-    return settle(scaled >> dropped, roundUp, exponent, out);
-}
-
-bool roundWideScale(std::uint64_t significand, int binaryExponent, int scale, int exponent,
-                    Decimal17& out) {
-    if (scale > kLastWideScale) return false;
-    const TruncatedPower& power =
-        kWidePowersOfFive[static_cast<std::size_t>(scale - kLastExactScale - 1)];
+bool roundScaled(std::uint64_t significand, int binaryExponent, int exponent, Decimal17& out) {
+    const int scale = 16 - exponent;
+    if (scale < 0 || scale > kLargestScale) return false;
+    const TruncatedPower& power = kPowersOfFive[static_cast<std::size_t>(scale)];
     // significand * leading = high * 2^64 + lowBits, below 2^181.
     const Uint128 lowPart = multiply64(significand, low64(power.leading));
     const Uint128 high = multiply64(significand, high64(power.leading)) + Uint128{high64(lowPart)};
     const std::uint64_t lowBits = low64(lowPart);
-    // x * 10^s lies in [P, P + significand) * 2^-dropped, P = high * 2^64 + lowBits.
+    // x * 10^s = P * 2^-dropped, P = high * 2^64 + lowBits, where the power
+    // is exact; beyond, x * 10^s lies in [P, P + significand) * 2^-dropped.
     const int dropped = -(binaryExponent + scale + power.shift);
-    // Count half units: bit 0 of floor(2 * x * 10^s) is the half-up decision,
-    // and both ends of the interval must agree on that count.
+    // Count half units: bit 0 of floor(2 * x * 10^s) is the half-up decision.
     const int cut = dropped - 1;
     if (cut < 64 || cut >= 192) return false;
-    const std::uint64_t upperLowBits = lowBits + (significand - 1);
-    const Uint128 upperHigh = high + Uint128{upperLowBits < lowBits ? 1U : 0U};
     const Uint128 halfUnits = high >> (cut - 64);
-    if ((upperHigh >> (cut - 64)) != halfUnits) return false;
+    if (power.shift > 0) {  // both ends of the interval must agree on the count
+        const std::uint64_t upperLowBits = lowBits + (significand - 1);
+        const Uint128 upperHigh = high + Uint128{upperLowBits < lowBits ? 1U : 0U};
+        if ((upperHigh >> (cut - 64)) != halfUnits) return false;
+    }
     return settle(halfUnits >> 1, (low64(halfUnits) & 1) != 0, exponent, out);
-}
-
-bool roundLargeInteger(std::uint64_t significand, int binaryExponent, int tens, int exponent,
-                       Decimal17& out) {
-    // x / 10^t = m * 2^(q - t) / 5^t; the shifted m must stay below 2^128.
-    const int shift = binaryExponent - tens;
-    if (tens > kLastNarrowDivisor || shift < 0 || shift > 74) return false;
-    const Uint128 numerator = Uint128{significand} << shift;
-    const std::uint64_t divisor = low64(kPowersOfFive[static_cast<std::size_t>(tens)]);
-    const WideQuotient<Uint128> division = divide64(numerator, divisor);
-    return settle(division.quotient, division.remainder >= divisor - division.remainder, exponent,
-                  out);
-}
-
-bool roundFast(std::uint64_t significand, int binaryExponent, Decimal17& out) {
-    const int log2Floor = static_cast<int>(std::bit_width(significand)) - 1 + binaryExponent;
-    // x in [2^k, 2^(k+1)) spans at most one power of ten, so e is this or one more.
-    const int exponent = floorLog10OfPowerOfTwo(log2Floor);
-    const int scale = 16 - exponent;
-    if (scale < 0) return roundLargeInteger(significand, binaryExponent, -scale, exponent, out);
-    if (scale <= kLastExactScale) return roundExactScale(significand, binaryExponent, scale, exponent, out);
-    return roundWideScale(significand, binaryExponent, scale, exponent, out);
 }
 
 // The path that is always right: the 18th exact digit of |value| decides.
@@ -194,8 +141,11 @@ Decimal17 roundFromExpansion(double value) {
 Decimal17 roundTo17Digits(double value) {
     const BinaryDouble decoded = decodeDouble(value);
     if (decoded.kind == DoubleKind::Zero || !isFinite(decoded.kind)) return {0, 0};
+    // x in [2^k, 2^(k+1)) spans at most one power of ten, so e is this or one more.
+    const int log2Floor = static_cast<int>(std::bit_width(decoded.significand)) - 1 + decoded.exponent;
+    const int exponent = floorLog10OfPowerOfTwo(log2Floor);
     Decimal17 result;
-    if (roundFast(decoded.significand, decoded.exponent, result)) return result;
+    if (roundScaled(decoded.significand, decoded.exponent, exponent, result)) return result;
     return roundFromExpansion(value);
 }
 

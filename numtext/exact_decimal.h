@@ -3,7 +3,7 @@
 // Every finite double is m * 2^q, a finite decimal fraction with at most 767
 // significant digits. Producing all of them with schoolbook big-integer
 // arithmetic is slow but cannot be wrong, so the 17-digit rounding falls back
-// to it where its fast paths cannot decide, and the tests use it as their
+// to it where its integer path cannot decide, and the tests use it as their
 // oracle.
 // Fixed-size storage: nothing is allocated.
 #pragma once

@@ -4,11 +4,9 @@
 // integer on 64-bit targets (they say so with __SIZEOF_INT128__); 32-bit
 // targets and MSVC have none, and the rounding must give the same digits
 // there. Callers write `Uint128` and use only what both kinds offer:
-//   - the built-in operators +, <<, >> (shift counts 0..127), &, | and the
+//   - the built-in operators +, <<, >> (shift counts 0..127), | and the
 //     comparisons, also against a 64-bit value;
-//   - multiply64 (the full 64x64-bit product), times64 (a 128-bit value
-//     times a 64-bit one, cut to 128 bits), divide64 (quotient and
-//     remainder by a 64-bit divisor), low64 and high64.
+//   - multiply64 (the full 64x64-bit product), low64 and high64.
 // PortableUint128 is always compiled, so that every build, also one with the
 // native type, can test it against that type.
 #pragma once
@@ -48,9 +46,6 @@ struct PortableUint128 {
         if (count >= 64) return {0, a.high >> (count - 64)};
         return {a.high >> count, (a.low >> count) | (a.high << (64 - count))};
     }
-    friend constexpr PortableUint128 operator&(PortableUint128 a, PortableUint128 b) {
-        return {a.high & b.high, a.low & b.low};
-    }
     friend constexpr PortableUint128 operator|(PortableUint128 a, PortableUint128 b) {
         return {a.high | b.high, a.low | b.low};
     }
@@ -76,78 +71,12 @@ constexpr PortableUint128 portableMultiply64(std::uint64_t a, std::uint64_t b) {
     return {p11 + (middle >> 32) + (middle2 >> 32), (middle2 << 32) | (p00 & kLow32)};
 }
 
-template <class Wide>
-struct WideQuotient {
-    Wide quotient;
-    std::uint64_t remainder;
-};
-
-// (high * 2^64 + low) / divisor for high < divisor, so that the quotient
-// fits in 64 bits: long division in base 2^32 after normalising the divisor
-// to its top bit, each quotient digit estimated from the leading digits and
-// corrected at most twice.
-constexpr WideQuotient<std::uint64_t> portableDivideNarrow(std::uint64_t high, std::uint64_t low,
-                                                          std::uint64_t divisor) {
-    constexpr std::uint64_t kBase = std::uint64_t{1} << 32;
-    constexpr std::uint64_t kLow32 = kBase - 1;
-    const int shift = std::countl_zero(divisor);
-    divisor <<= shift;
-    const std::uint64_t divisorHigh = divisor >> 32;
-    const std::uint64_t divisorLow = divisor & kLow32;
-    const std::uint64_t top = shift == 0 ? high : (high << shift) | (low >> (64 - shift));
-    const std::uint64_t bottom = low << shift;
-    const std::uint64_t bottomHigh = bottom >> 32;
-    const std::uint64_t bottomLow = bottom & kLow32;
-
-    std::uint64_t digit1 = top / divisorHigh;
-    std::uint64_t partial = top - digit1 * divisorHigh;
-    while (digit1 >= kBase || digit1 * divisorLow > ((partial << 32) | bottomHigh)) {
-        --digit1;
-        partial += divisorHigh;
-        if (partial >= kBase) break;
-    }
-    const std::uint64_t middle = (top << 32) + bottomHigh - digit1 * divisor;
-
-    std::uint64_t digit0 = middle / divisorHigh;
-    partial = middle - digit0 * divisorHigh;
-    while (digit0 >= kBase || digit0 * divisorLow > ((partial << 32) | bottomLow)) {
-        --digit0;
-        partial += divisorHigh;
-        if (partial >= kBase) break;
-    }
-    const std::uint64_t remainder = ((middle << 32) + bottomLow - digit0 * divisor) >> shift;
-    return {(digit1 << 32) + digit0, remainder};
-}
-
-// divisor must not be 0.
-constexpr WideQuotient<PortableUint128> divide64(PortableUint128 dividend, std::uint64_t divisor) {
-    const std::uint64_t quotientHigh = dividend.high / divisor;
-    const WideQuotient<std::uint64_t> rest =
-        portableDivideNarrow(dividend.high % divisor, dividend.low, divisor);
-    return {{quotientHigh, rest.quotient}, rest.remainder};
-}
-
-// value * factor, cut to 128 bits.
-constexpr PortableUint128 times64(PortableUint128 value, std::uint64_t factor) {
-    const PortableUint128 low = portableMultiply64(value.low, factor);
-    return {low.high + value.high * factor, low.low};
-}
-
 #if defined(__SIZEOF_INT128__)
 __extension__ typedef unsigned __int128 NativeUint128;
 #define CORVALEN_HAS_NATIVE_UINT128 1
 
 constexpr std::uint64_t low64(NativeUint128 value) { return static_cast<std::uint64_t>(value); }
 constexpr std::uint64_t high64(NativeUint128 value) { return static_cast<std::uint64_t>(value >> 64); }
-
-constexpr WideQuotient<NativeUint128> divide64(NativeUint128 dividend, std::uint64_t divisor) {
-    const NativeUint128 quotient = dividend / divisor;
-    // The remainder is below the divisor, so the low halves give it exactly,
-    // and a multiplication is cheaper than a second wide division.
-    return {quotient, low64(dividend) - low64(quotient) * divisor};
-}
-
-constexpr NativeUint128 times64(NativeUint128 value, std::uint64_t factor) { return value * factor; }
 
 using Uint128 = NativeUint128;
 #else

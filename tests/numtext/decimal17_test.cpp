@@ -1,6 +1,6 @@
-// Tests the 17-digit rounding: known values, then the fast paths against the exact expansion where they are most fragile.
+// Tests the 17-digit rounding: known values, then the integer path against the exact expansion where it is most fragile.
 //
-// Random sweeps over each fast path's range are backed by values chosen
+// Random sweeps over the integer path's range are backed by values chosen
 // where a half-up decision or a decade estimate is hardest: near-ties at the
 // 17th digit in every decade, exact ties and their neighbours, and the
 // values around every power of two and of ten.
@@ -92,9 +92,9 @@ void expectSame17(double value) {
     ASSERT_EQ(fast.exponent, slow.pointPosition - 1) << std::hexfloat << value;
 }
 
-// Each fast path on random values of its own range: bit patterns over the
-// whole range, the range the integer paths take (and the edges where each
-// gives up), and the values the program prints every day.
+// Random values: bit patterns over the whole range, the range where the
+// power of five is exact (up to the edge where the integer path gives up),
+// and the values the program prints every day.
 TEST(RoundTo17Digits, MatchesTheExactExpansionOnRandomValues) {
     std::mt19937_64 random(4);
     for (int i = 0; i < 60000; ++i) expectSame17(std::fabs(randomFinite(random)));

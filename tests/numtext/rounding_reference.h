@@ -1,6 +1,6 @@
 // A slow reference for the formatter's first rounding step: the exact expansion's digits rounded as text.
 //
-// It knows nothing of the integer fast paths: it takes every digit of the
+// It knows nothing of the integer path: it takes every digit of the
 // double's exact value from exactDecimal and rounds the digit string half-up
 // by hand, so that it and roundTo17Digits can only agree by both being
 // right. The formatter's reference rounds the 17 digits again with the same

@@ -23,8 +23,9 @@ inline double randomFinite(std::mt19937_64& random) {
     }
 }
 
-// Random sign and significand with a binary exponent between 2^-110 and 2^170,
-// which covers all of the fast paths and the edges where each gives up.
+// Random sign and significand with a binary exponent between 2^-110 and 2^170:
+// where the 17-digit rounding's power of five is exact, and beyond the edge
+// at about 10^17 where its integer path gives up.
 inline double randomFastRange(std::mt19937_64& random) {
     const std::uint64_t bits = random();
     const std::uint64_t biased = 1023 - 110 + (bits >> 11) % 281;
