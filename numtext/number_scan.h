@@ -196,12 +196,11 @@ double toDoubleExactly(const ScannedNumber& number);
 // a zero of its sign. Inline, because the reader converts every number: most
 // numbers in a spectrum file have few digits and a small exponent, and they
 // are converted exactly by one multiplication or division of two exactly
-// representable doubles, which IEEE arithmetic rounds correctly. That holds
-// only where each operation rounds straight to double (double_rounding.h);
-// elsewhere every number takes the exact path, which gives the same value.
+// representable doubles, which IEEE arithmetic rounds correctly where each
+// operation rounds straight to double (double_rounding.h).
 inline double toDouble(const ScannedNumber& number) {
     if (number.significantCount == 0) return number.negative ? -0.0 : 0.0;
-    if (kDoubleOperationsRoundToDouble && number.significantCount <= kLeadingDigits) {
+    if (number.significantCount <= kLeadingDigits) {
         const std::uint64_t mantissa = number.leadingValue;
         const std::int64_t power = number.pointPosition - number.significantCount;
         if (mantissa <= detail::kExactIntegerLimit && power >= -22 && power <= 22) {
