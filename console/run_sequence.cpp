@@ -40,12 +40,9 @@ int failedToRead(RunSettings& settings, ByteSink& console) {
 
 }  // namespace
 
-// Each way out on a failure is marked unlikely. Besides saying so, that
-// tells the compiler where the work is: g++ guesses from the branches how
-// often code runs, and without the marks it judged the stages' loops, all
-// inlined here after five failure checks, too cold to compile for speed (it
-// divided instead of multiplying, called the library's sqrt, and did not
-// inline the number conversion).
+// Each way out on a failure is marked unlikely, which also keeps the
+// stages' loops, inlined here, compiled for speed (the top CMakeLists.txt
+// says why).
 int runCorvalen(KeyWait waitKey) {
     ByteSink console(platform::standardOutput(), gConsoleBuffer, sizeof gConsoleBuffer);
     // Zero-filled memory holds zero-filled tables: the table types are plain

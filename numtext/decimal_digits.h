@@ -4,17 +4,16 @@
 // expansion writes its nine-digit limbs; both fill a buffer from the right,
 // so the writer takes the end of the field and an exact digit count, leading
 // zeros included. Two digits per division, looked up in a table, halve the
-// divisions. A 32-bit division by a constant is done here as a product with
-// a reciprocal found and proven at compile time (divideBy), not left to the
-// compiler: compilers make that trade only where they guess the code is hot,
-// and g++ guesses the report's loop, which runs in the once-called run
-// sequence, cold, and there divides (tens of cycles each, three per record).
+// divisions, and each division is a product with a reciprocal
+// (reciprocal.h).
 #pragma once
 
 #include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+
+#include "numtext/reciprocal.h"
 
 namespace corvalen {
 
@@ -60,50 +59,10 @@ inline constexpr char kDigitPairs[] =
     "80818283848586878889"
     "90919293949596979899";
 
-namespace detail {
-
-// n / divisor = floor(n * multiplier / 2^shift) for every 32-bit n.
-struct Reciprocal {
-    std::uint64_t multiplier;
-    int shift;
-};
-
-// With m = ceil(2^s / d) = (2^s + e) / d, 0 <= e < d, the product is
-// n / d + n * e / (d * 2^s); its fraction stays below 1, so its floor is the
-// quotient, when n * e < 2^s for the largest n. The smallest such s whose m
-// keeps the product within 64 bits is taken; a multiplier of 0 says none does.
-constexpr Reciprocal findReciprocal(std::uint32_t divisor) {
-    constexpr std::uint64_t kLargest = 0xFFFF'FFFF;
-    for (int shift = 32; shift < 64; ++shift) {
-        const std::uint64_t power = std::uint64_t{1} << shift;
-        const std::uint64_t multiplier = power / divisor + (power % divisor != 0 ? 1 : 0);
-        const std::uint64_t excess = multiplier * divisor - power;
-        if (multiplier > kLargest) break;
-        if (excess == 0 || kLargest <= (power - 1) / excess) return {multiplier, shift};
-    }
-    return {0, 0};
-}
-
-}  // namespace detail
-
-// n / Divisor for any 32-bit n, by one multiplication and a shift.
-template <std::uint32_t Divisor>
-constexpr std::uint32_t divideBy(std::uint32_t n) {
-    constexpr detail::Reciprocal reciprocal = detail::findReciprocal(Divisor);
-    static_assert(reciprocal.multiplier != 0, "no reciprocal within 64 bits");
-    return static_cast<std::uint32_t>((std::uint64_t{n} * reciprocal.multiplier) >> reciprocal.shift);
-}
-
-// value / 100 for any 64-bit value; by the reciprocal where it fits 32 bits,
-// as every number of a record and every limb of the exact expansion does.
-inline std::uint64_t divideBy100(std::uint64_t value) {
-    return value <= 0xFFFF'FFFF ? divideBy<100>(static_cast<std::uint32_t>(value)) : value / 100;
-}
-
 // Writes value's last two digits just before `end`, moves `end` onto the
 // first of them, and returns what is left of value: value / 100.
 inline std::uint64_t writeLastPair(char*& end, std::uint64_t value) {
-    const std::uint64_t quotient = divideBy100(value);
+    const std::uint64_t quotient = divide64By<100>(value);
     end -= 2;
     std::memcpy(end, kDigitPairs + 2 * (value - quotient * 100), 2);
     return quotient;

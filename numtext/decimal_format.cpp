@@ -26,6 +26,7 @@
 #include "numtext/decimal17.h"
 #include "numtext/decimal_digits.h"
 #include "numtext/double_rounding.h"
+#include "numtext/reciprocal.h"
 
 namespace corvalen {
 namespace {
@@ -96,7 +97,7 @@ struct Fixed2Digits {
 };
 
 Fixed2Digits splitHundredths(std::uint64_t hundredths) {
-    const std::uint64_t whole = divideBy100(hundredths);
+    const std::uint64_t whole = divide64By<100>(hundredths);
     return {whole, 0, static_cast<std::uint32_t>(hundredths - whole * 100)};
 }
 
@@ -189,9 +190,9 @@ std::size_t layOutExp4(bool negative, const Exp4Digits& digits, int width, char*
     std::size_t total = 0;
     char* cursor = padTo(width, (negative ? 1U : 0U) + 11, out, total) - 11;
     if (negative) cursor[-1] = '-';
-    const std::uint32_t first = divideBy<10'000>(digits.mantissa);
+    const std::uint32_t first = divide32By<10'000>(digits.mantissa);
     const std::uint32_t lastFour = digits.mantissa - first * 10'000;
-    const std::uint32_t middlePair = divideBy<100>(lastFour);
+    const std::uint32_t middlePair = divide32By<100>(lastFour);
     cursor[0] = static_cast<char>('0' + first);
     cursor[1] = '.';
     std::memcpy(cursor + 2, kDigitPairs + 2 * middlePair, 2);
@@ -199,7 +200,7 @@ std::size_t layOutExp4(bool negative, const Exp4Digits& digits, int width, char*
     cursor[6] = 'e';
     cursor[7] = digits.exponent < 0 ? '-' : '+';
     const auto magnitude = static_cast<std::uint32_t>(digits.exponent < 0 ? -digits.exponent : digits.exponent);
-    const std::uint32_t hundreds = divideBy<100>(magnitude);
+    const std::uint32_t hundreds = divide32By<100>(magnitude);
     cursor[8] = static_cast<char>('0' + hundreds);
     std::memcpy(cursor + 9, kDigitPairs + 2 * (magnitude - hundreds * 100), 2);
     return total;

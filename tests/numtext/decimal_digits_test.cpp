@@ -9,9 +9,7 @@
 
 #include <cstdint>
 #include <limits>
-#include <random>
 #include <string>
-#include <vector>
 
 namespace corvalen {
 namespace {
@@ -56,31 +54,6 @@ TEST(DecimalDigits, WritesExactlyTheRequestedCountEndingAtTheEnd) {
     }
 }
 
-// The reciprocals are proven at compile time for every 32-bit value; these
-// check the proof's premise by the division itself, at the ends of the range,
-// around every multiple where a quotient steps, and at random.
-TEST(DecimalDigits, DivisionByReciprocalMatchesDivision) {
-    std::vector<std::uint32_t> values = {0, 1, 9, 10, 99, 100, 101, 9'999, 10'000, 99'999, 100'000,
-                                         0x7FFF'FFFF, 0x8000'0000, 0xFFFF'FFFE, 0xFFFF'FFFF};
-    for (std::uint32_t q : {1U, 7U, 42'949'672U, 429'496U, 429'496'729U}) {
-        for (std::uint32_t d : {10U, 100U, 10'000U}) {
-            if (q <= 0xFFFF'FFFF / d) values.insert(values.end(), {q * d - 1, q * d, q * d + 1});
-        }
-    }
-    std::mt19937 random(1212);
-    for (int i = 0; i < 1'000'000; ++i) values.push_back(static_cast<std::uint32_t>(random()));
-    for (const std::uint32_t n : values) {
-        ASSERT_EQ(divideBy<10>(n), n / 10) << n;
-        ASSERT_EQ(divideBy<100>(n), n / 100) << n;
-        ASSERT_EQ(divideBy<10'000>(n), n / 10'000) << n;
-        ASSERT_EQ(divideBy100(n), n / 100) << n;
-    }
-    for (const std::uint64_t n : {std::uint64_t{0x1'0000'0000}, std::uint64_t{0x1'0000'0063},
-                                  std::numeric_limits<std::uint64_t>::max()}) {
-        EXPECT_EQ(divideBy100(n), n / 100) << n;
-    }
-}
-
 TEST(DecimalDigits, WritesAWholeNumberWithAsManyDigitsAsItHas) {
     struct Case {
         std::uint64_t value;
@@ -92,7 +65,7 @@ TEST(DecimalDigits, WritesAWholeNumberWithAsManyDigitsAsItHas) {
         {10,                         "10"},
         {100,                        "100"},
         {12345,                      "12345"},
-        {4294967295ULL,              "4294967295"},  // the last that takes the 32-bit steps
+        {4294967295ULL,              "4294967295"},  // the last below 2^32
         {4294967296ULL,              "4294967296"},
         {18446744073709551615ULL,    "18446744073709551615"},
     };
