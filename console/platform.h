@@ -78,12 +78,12 @@ bool isSameFile(const File& open, const std::string& name);
 ByteReader& standardInput();
 ByteWriter& standardOutput();
 
-// Zero-filled memory of at least `bytes` for the run's tables, got once before
-// the run and kept until the process ends; null when the system has none.
-// Where the system allows, it is backed by large pages: a full run touches
-// ten megabytes of tables, and faulting them in 4 KiB at a time can cost as
-// long as the whole conversion.
-void* tableMemory(std::size_t bytes);
+// Zero-filled memory of at least `bytes` for the run's tables and buffers,
+// got once before the run and kept until the process ends; null when the
+// system has none. Where the system allows, it is backed by large pages: a
+// full run touches ten megabytes of tables, and faulting them in 4 KiB at a
+// time can cost as long as the whole conversion.
+void* runMemory(std::size_t bytes);
 
 // Made once at the start: a console or pipe that went away, or a file-size
 // limit, must fail the write concerned rather than end the process.

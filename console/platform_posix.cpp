@@ -122,7 +122,7 @@ StandardStream gStandardOutput(STDOUT_FILENO);
 ByteReader& standardInput() { return gStandardInput; }
 ByteWriter& standardOutput() { return gStandardOutput; }
 
-void* tableMemory(std::size_t bytes) {
+void* runMemory(std::size_t bytes) {
     // Aligned to a huge page and advised, ten megabytes come in five faults;
     // the advice is only advice, and where it is declined the memory works the same.
     // Whole huge pages only: a part of one would come in 4 KiB pieces.
@@ -132,9 +132,9 @@ void* tableMemory(std::size_t bytes) {
                           MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapped == MAP_FAILED) return nullptr;
     const auto address = reinterpret_cast<std::uintptr_t>(mapped);
-    void* tables = reinterpret_cast<void*>((address + kHugePageBytes - 1) & ~(kHugePageBytes - 1));
-    ::madvise(tables, wholePages, MADV_HUGEPAGE);
-    return tables;
+    void* aligned = reinterpret_cast<void*>((address + kHugePageBytes - 1) & ~(kHugePageBytes - 1));
+    ::madvise(aligned, wholePages, MADV_HUGEPAGE);
+    return aligned;
 }
 
 void prepareProcess() {

@@ -197,8 +197,8 @@ ByteReader& standardInput() { return gStandardInput; }
 ByteWriter& standardOutput() { return gStandardOutput; }
 
 // Committed memory comes zero-filled. Large pages need a privilege that a
-// user's account does not have, so the tables use ordinary pages.
-void* tableMemory(std::size_t bytes) {
+// user's account does not have, so the run's memory uses ordinary pages.
+void* runMemory(std::size_t bytes) {
     return VirtualAlloc(nullptr, bytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
 }
 

@@ -13,20 +13,29 @@ namespace {
 
 constexpr std::size_t kBufferBytes = 1 << 18;
 
-// The tables exist for the whole run and are never resized; they are got
-// once, before the dialogue, and nothing is allocated later. The two file
-// buffers, which every large run fills, share that memory: it comes in huge
-// pages, whose last one the tables leave largely unused, and elsewhere the
-// buffers would come in 128 separate 4 KiB faults.
-struct RunTables {
+// Everything the run works in: the tables, which exist for the whole run and
+// are never resized, and the buffers of the four streams. It is got once,
+// before the dialogue, and nothing is allocated later. The memory comes in
+// huge pages, whose last one the tables leave largely unused, so the
+// buffers cost no faults of their own.
+struct RunMemory {
     InputSpectrum spectrum;
     BandTable bands;
+    char answerBuffer[1 << 16];
+    char consoleBuffer[kBufferBytes];
     char inputBuffer[kBufferBytes];
     char outputBuffer[kBufferBytes];
 };
 
-char gAnswerBuffer[1 << 16];
-char gConsoleBuffer[kBufferBytes];
+// Without the run's memory there is no console buffer either: the text
+// has a small one of its own.
+int noMemory() {
+    char text[64];
+    ByteSink console(platform::standardOutput(), text, sizeof text);
+    say(console, "\n Not enough memory for the tables. \n");
+    console.flush();
+    return 1;
+}
 
 // A file that cannot be read to its end would give a result that looks
 // complete but is not: the run ends there, and the output file stays empty.
@@ -44,22 +53,18 @@ int failedToRead(RunSettings& settings, ByteSink& console) {
 // stages' loops, inlined here, compiled for speed (the top CMakeLists.txt
 // says why).
 int runCorvalen(KeyWait waitKey) {
-    ByteSink console(platform::standardOutput(), gConsoleBuffer, sizeof gConsoleBuffer);
     // Zero-filled memory holds zero-filled tables: the table types are plain
     // arrays of doubles and counts, whose objects the memory provides.
-    auto* tables = static_cast<RunTables*>(platform::tableMemory(sizeof(RunTables)));
-    if (tables == nullptr) [[unlikely]] {
-        say(console, "\n Not enough memory for the tables. \n");
-        console.flush();
-        return 1;
-    }
-    ByteSource answers(platform::standardInput(), gAnswerBuffer, sizeof gAnswerBuffer);
+    auto* memory = static_cast<RunMemory*>(platform::runMemory(sizeof(RunMemory)));
+    if (memory == nullptr) [[unlikely]] return noMemory();
+    ByteSink console(platform::standardOutput(), memory->consoleBuffer, sizeof memory->consoleBuffer);
+    ByteSource answers(platform::standardInput(), memory->answerBuffer, sizeof memory->answerBuffer);
 
     DialogueResult dialogue = askSettings(answers, console);
     if (!dialogue.filesOpen) [[unlikely]] return 1;
     RunSettings& settings = dialogue.settings;
-    ByteSource input(settings.input, tables->inputBuffer, sizeof tables->inputBuffer);
-    ByteSink output(settings.output, tables->outputBuffer, sizeof tables->outputBuffer);
+    ByteSource input(settings.input, memory->inputBuffer, sizeof memory->inputBuffer);
+    ByteSink output(settings.output, memory->outputBuffer, sizeof memory->outputBuffer);
 
     say(console, "\n Reference 0 ");
     console.flush();
@@ -67,29 +72,29 @@ int runCorvalen(KeyWait waitKey) {
     if (input.failed()) [[unlikely]] return failedToRead(settings, console);
     say(console, "\n Reference 1 ");
     console.flush();
-    const ReadOutcome outcome = readSpectrum(input, settings.amplitudeFormat, tables->spectrum);
+    const ReadOutcome outcome = readSpectrum(input, settings.amplitudeFormat, memory->spectrum);
     writeReadingWarnings(outcome, console);
     if (outcome.end == ReadEnd::ReadFailed) [[unlikely]] return failedToRead(settings, console);
     say(console, "\n Reference 2 ");
     say(console, "\n Reference 3 ");
     console.flush();
-    buildBandGrid(settings.resolution, tables->bands);
+    buildBandGrid(settings.resolution, memory->bands);
     say(console, "\n Reference 4 ");
     say(console, "\n Reference 5 ");
     say(console, " j=");
-    sayNumber(console, tables->spectrum.count);
+    sayNumber(console, memory->spectrum.count);
     say(console, "  imax=");
-    sayNumber(console, tables->bands.lastBand);
+    sayNumber(console, memory->bands.lastBand);
     say(console, "\n");
     console.flush();
-    sumBandEnergy(tables->spectrum, tables->bands);
+    sumBandEnergy(memory->spectrum, memory->bands);
     say(console, "\n Reference 6 ");
     console.flush();
     // The records reach the console as the file's sink passes them on, after
     // the marker above; everything computed is shown, even when the file
     // turns out not to hold it.
     output.echoTo(platform::standardOutput());
-    writeBandReport(tables->spectrum, tables->bands, output);
+    writeBandReport(memory->spectrum, memory->bands, output);
     const bool flushed = output.flush();
 
     settings.input.close();

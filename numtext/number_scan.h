@@ -15,16 +15,16 @@
 // failing character and leaves that character unread. Examples (input ->
 // value, characters consumed, reason):
 //
-//   "12.5x"     -> 12.5,  4, Ok          ".5"      -> 0.5,   2, Ok
-//   "-7"        -> -7,    2, Ok          "5."      -> 5,     2, Ok
-//   "1e5"       -> 1e5,   3, Ok          "2E-3"    -> 0.002, 4, Ok
-//   "1e"        -> 1,     2, Ok          "1e-"     -> 1,     3, Ok
-//   "1e+x"      -> 1,     3, Ok          "1d5"     -> 1,     1, Ok
-//   "1,5"       -> 1,     1, Ok          "0x1A"    -> 0,     1, Ok
-//   "1e400"     -> inf,   5, Ok          "-1e-400" -> -0.0,  7, Ok
-//   "inf"       -> none,  0, NotANumber  "-.x"     -> none,  2, NotANumber
-//   "+"         -> none,  1, NotANumber  "."       -> none,  1, NotANumber
-//   ""          -> none,  0, EndOfInput
+//   "12.5x"   -> 12.5,  4, Ok              ".5"      -> 0.5,   2, Ok
+//   "-7"      -> -7,    2, Ok              "5."      -> 5,     2, Ok
+//   "1e5"     -> 1e5,   3, Ok              "2E-3"    -> 0.002, 4, Ok
+//   "1e"      -> 1,     2, Ok              "1e-"     -> 1,     3, Ok
+//   "1e+x"    -> 1,     3, Ok              "1d5"     -> 1,     1, Ok
+//   "1,5"     -> 1,     1, Ok              "0x1A"    -> 0,     1, Ok
+//   "1e400"   -> inf,   5, Ok              "-1e-400" -> -0.0,  7, Ok
+//   "inf"     -> none,  0, NonNumericText  "-.x"     -> none,  2, NonNumericText
+//   "+"       -> none,  1, NonNumericText  "."       -> none,  1, NonNumericText
+//   ""        -> none,  0, EndOfInput
 //
 // Integers ("%ld"): optional sign and decimal digits, accumulated in 32 bits
 // with wrap-around: "4294967297" -> 1, "2147483648" -> -2147483648; a failed
@@ -41,9 +41,9 @@
 namespace corvalen {
 
 enum class ScanReason {
-    Ok,          // a token was taken
-    NotANumber,  // the next character cannot begin or continue the token
-    EndOfInput,  // the input ended before a token began
+    Ok,              // a token was taken
+    NonNumericText,  // the next character cannot begin or continue the token
+    EndOfInput,      // the input ended before a token began
 };
 
 // Enough significant digits to round any decimal correctly to a double: the
@@ -152,7 +152,7 @@ void scanNumber(Source& in, ScannedNumber& out) {
         }
     }
     if (!sawDigit) {
-        out.reason = ScanReason::NotANumber;
+        out.reason = ScanReason::NonNumericText;
         return;
     }
 
@@ -229,7 +229,7 @@ ScannedInteger scanInteger(Source& in) {
         in.advance();
         c = in.peek();
     }
-    if (!isDigit(c)) return {ScanReason::NotANumber, 0};
+    if (!isDigit(c)) return {ScanReason::NonNumericText, 0};
     std::uint32_t magnitude = 0;
     for (; isDigit(c); in.advance(), c = in.peek()) {
         magnitude = magnitude * 10u + static_cast<std::uint32_t>(c - '0');

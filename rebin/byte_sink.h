@@ -33,10 +33,9 @@ class ByteSink {
 public:
     ByteSink(ByteWriter& writer, char* storage, std::size_t capacity)
         : writer_(&writer), storage_(storage), capacity_(capacity) {}
+    // Neither copied nor moved: a second object would share the buffer.
     ByteSink(const ByteSink&) = delete;
     ByteSink& operator=(const ByteSink&) = delete;
-    ByteSink(ByteSink&&) = default;
-    ByteSink& operator=(ByteSink&&) = default;
 
     void write(std::string_view bytes) {
         if (bytes.size() <= capacity_ - used_) {

@@ -32,10 +32,9 @@ class ByteSource {
 public:
     ByteSource(ByteReader& reader, char* storage, std::size_t capacity)
         : reader_(&reader), storage_(storage), capacity_(capacity) {}
+    // Neither copied nor moved: a second object would share the buffer.
     ByteSource(const ByteSource&) = delete;
     ByteSource& operator=(const ByteSource&) = delete;
-    ByteSource(ByteSource&&) = default;
-    ByteSource& operator=(ByteSource&&) = default;
 
     // The next byte (0..255), or -1 once the stream has ended.
     int peek() {

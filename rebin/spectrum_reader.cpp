@@ -30,7 +30,7 @@ Ahead lookAhead(ByteSource& in) {
 
 // Text where a number is due ends the data; the warning names its line.
 void endAtText(ReadOutcome& outcome, const ByteSource& in) {
-    outcome.end = ReadEnd::NotANumber;
+    outcome.end = ReadEnd::NonNumericText;
     outcome.textLine = in.line();
 }
 
@@ -118,7 +118,7 @@ void writeReadingWarnings(const ReadOutcome& outcome, ByteSink& console) {
         console.write("; some bands may be left out. ");
     }
     switch (outcome.end) {
-        case ReadEnd::NotANumber:
+        case ReadEnd::NonNumericText:
             console.write("\n Warning: line ");
             writeLineNumber(console, outcome.textLine);
             console.write(" holds text that is not a number; the rest of the file is not read. ");

@@ -29,14 +29,14 @@ constexpr int kEndOfFileMark = 0x1A;
 enum class ReadEnd {
     EndOfFile,      // the file ended
     EndMark,        // an end-of-file mark byte ended the data
-    NotANumber,     // text that is not a number; textLine says where
+    NonNumericText, // text that is not a number; textLine says where
     TooManyPoints,  // another number after the 199,999th point
     ReadFailed,     // the system could not read the file: the data is incomplete
 };
 
 struct ReadOutcome {
     ReadEnd end = ReadEnd::EndOfFile;
-    std::int64_t textLine = 0;     // with NotANumber: the line of the first unreadable character
+    std::int64_t textLine = 0;     // with NonNumericText: the line of the first unreadable character
     std::int64_t fallingLine = 0;  // the line of the first frequency below its predecessor, or 0
 };
 

@@ -1,4 +1,4 @@
-// Tests the platform's files as the program uses them: what opens, bytes read as they stand, one owner per open file, file identity, and the tables' memory.
+// Tests the platform's files as the program uses them: what opens, bytes read as they stand, one owner per open file, file identity, and the run's memory.
 #include "console/platform.h"
 
 #include <gtest/gtest.h>
@@ -128,11 +128,11 @@ TEST(PlatformFiles, TheSameFileByAnyNameButNotAnother) {
     EXPECT_FALSE(platform::isSameFile(File(), dir.file("in.txt"))) << "a closed file is no file";
 }
 
-// The run places its tables in this memory as it comes, so every byte of it
-// must be zero, to the last.
-TEST(PlatformMemory, TableMemoryComesZeroFilled) {
+// The run places its tables and buffers in this memory as it comes, so
+// every byte of it must be zero, to the last.
+TEST(PlatformMemory, RunMemoryComesZeroFilled) {
     constexpr std::size_t kBytes = (std::size_t{10} << 20) + 7;
-    const auto* bytes = static_cast<const unsigned char*>(platform::tableMemory(kBytes));
+    const auto* bytes = static_cast<const unsigned char*>(platform::runMemory(kBytes));
     ASSERT_NE(bytes, nullptr);
     EXPECT_EQ(static_cast<std::size_t>(std::count(bytes, bytes + kBytes, 0)), kBytes);
 }

@@ -114,7 +114,7 @@ void checkNumbers(Source& source, std::string_view text) {
         lines.expect(in.line(), expected.end);
         at = expected.end;
         if (number.reason == ScanReason::EndOfInput) return;
-        if (number.reason == ScanReason::NotANumber) stepOver(in, at);
+        if (number.reason == ScanReason::NonNumericText) stepOver(in, at);
     }
 }
 
@@ -134,7 +134,7 @@ void checkIntegers(Source& source, std::string_view text) {
         lines.expect(in.line(), expected.end);
         at = expected.end;
         if (got.reason == ScanReason::EndOfInput) return;
-        if (got.reason == ScanReason::NotANumber) stepOver(in, at);
+        if (got.reason == ScanReason::NonNumericText) stepOver(in, at);
     }
 }
 

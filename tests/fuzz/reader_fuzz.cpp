@@ -94,7 +94,7 @@ void checkReading(std::string_view file, std::int32_t headerLines, bool peak,
         const reference::Number number = reference::scanNumber(file, at);
         at = number.end;
         if (number.reason != ScanReason::Ok) {
-            end = ReadEnd::NotANumber;
+            end = ReadEnd::NonNumericText;
             failedAt = number.end;
             break;
         }
@@ -117,7 +117,7 @@ void checkReading(std::string_view file, std::int32_t headerLines, bool peak,
         outcome.end == ReadEnd::EndOfFile || outcome.end == ReadEnd::EndMark;
     const bool atCap = count == static_cast<std::size_t>(kMaxPoints);
     if (outcome.end != end && !(atCap && quietEnd && quietOutcome)) fail("how reading ended");
-    if (outcome.textLine != (end == ReadEnd::NotANumber ? lineAt(file, failedAt) : 0)) {
+    if (outcome.textLine != (end == ReadEnd::NonNumericText ? lineAt(file, failedAt) : 0)) {
         fail("text line");
     }
 

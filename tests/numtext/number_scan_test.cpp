@@ -68,10 +68,10 @@ TEST(NumberScan, HeaderExamples) {
         {"0x1A",     0,      1,        ScanReason::Ok},
         {"1e400",    kInf,   5,        ScanReason::Ok},
         {"-1e-400",  -0.0,   7,        ScanReason::Ok},
-        {"inf",      kNone,  0,        ScanReason::NotANumber},
-        {"-.x",      kNone,  2,        ScanReason::NotANumber},
-        {"+",        kNone,  1,        ScanReason::NotANumber},
-        {".",        kNone,  1,        ScanReason::NotANumber},
+        {"inf",      kNone,  0,        ScanReason::NonNumericText},
+        {"-.x",      kNone,  2,        ScanReason::NonNumericText},
+        {"+",        kNone,  1,        ScanReason::NonNumericText},
+        {".",        kNone,  1,        ScanReason::NonNumericText},
         {"",         kNone,  0,        ScanReason::EndOfInput},
     };
     for (const Case& c : cases) {
@@ -88,7 +88,7 @@ TEST(NumberScan, HeaderExamples) {
 TEST(NumberScan, WordsTheCLibraryWouldTakeAreNotNumbers) {
     for (const char* text : {"nan", "NAN", "infinity", "INF", "-inf", "+nan", ",5", "e5", "D5"}) {
         const NumberResult r = scanText(text);
-        EXPECT_EQ(r.reason, ScanReason::NotANumber) << text;
+        EXPECT_EQ(r.reason, ScanReason::NonNumericText) << text;
         EXPECT_LE(r.consumed, 1u) << text;
     }
     const NumberResult hexadecimal = scanText("0x10");
@@ -193,9 +193,9 @@ TEST(IntegerScan, SignDigitsAndWrapAround) {
         {"4294967297",  ScanReason::Ok,         1,           10},
         {"-2147483649", ScanReason::Ok,         2147483647,  11},
         {"99999999999", ScanReason::Ok,         1215752191,  11},
-        {".5",          ScanReason::NotANumber, 0,           0},
-        {"-x",          ScanReason::NotANumber, 0,           1},
-        {" word",       ScanReason::NotANumber, 0,           1},
+        {".5",          ScanReason::NonNumericText, 0,           0},
+        {"-x",          ScanReason::NonNumericText, 0,           1},
+        {" word",       ScanReason::NonNumericText, 0,           1},
         {"   ",         ScanReason::EndOfInput, 0,           3},
     };
     for (const IntegerCase& c : cases) {

@@ -31,7 +31,7 @@ TEST(ByteSource, TokensSpanRefillsOfAnySize) {
             EXPECT_EQ(toDouble(number), value) << capacity;
         }
         scanNumber(in, number);
-        EXPECT_EQ(number.reason, ScanReason::NotANumber) << capacity;
+        EXPECT_EQ(number.reason, ScanReason::NonNumericText) << capacity;
         EXPECT_EQ(in.peek(), 'x') << capacity;
         EXPECT_EQ(in.line(), 3) << capacity;
         EXPECT_FALSE(in.failed()) << capacity;

@@ -81,7 +81,7 @@ TEST(NoAllocation, TheWholeConversionAllocatesNothing) {
     EXPECT_EQ(after - before, 0);
     // The run really did the work it was meant to measure.
     EXPECT_EQ(spectrum->count, 20001);
-    EXPECT_EQ(outcome.end, ReadEnd::NotANumber);
+    EXPECT_EQ(outcome.end, ReadEnd::NonNumericText);
     EXPECT_GT(fileWriter.bytes, 0u);
     EXPECT_EQ(consoleWriter.bytes, fileWriter.bytes);
 }

@@ -97,7 +97,7 @@ TEST(SpectrumReader, HeaderLinesOfAnyLength) {
     }
 }
 
-const std::string kNotANumber = " holds text that is not a number; the rest of the file is not read. ";
+const std::string kNonNumericText = " holds text that is not a number; the rest of the file is not read. ";
 
 TEST(SpectrumReader, WhereAndWhyReadingEndsAndWhatTheConsoleIsTold) {
     struct Case {
@@ -109,26 +109,26 @@ TEST(SpectrumReader, WhereAndWhyReadingEndsAndWhatTheConsoleIsTold) {
         ReadEnd end;
         std::string warnings;
     } cases[] = {
-        {"footer",          "h\n1 2\n3 4\nEND\n",         1, {1, 3}, {2, 4}, ReadEnd::NotANumber,
-         "\n Warning: line 4" + kNotANumber},
-        {"column labels",   "Hz EU\n1 2\n",               0, {},     {},     ReadEnd::NotANumber,
-         "\n Warning: line 1" + kNotANumber},
-        {"commas",          "1,2\n3,4\n",                 0, {1},    {0},    ReadEnd::NotANumber,
-         "\n Warning: line 1" + kNotANumber},
-        {"lone frequency",  "1 2\n3\nfooter",             0, {1, 3}, {2, 0}, ReadEnd::NotANumber,
-         "\n Warning: line 3" + kNotANumber},
-        {"inf word",        "1 2\n3 inf\n",               0, {1, 3}, {2, 0}, ReadEnd::NotANumber,
-         "\n Warning: line 2" + kNotANumber},
-        {"nan word",        "1 2\nnan 4\n",               0, {1},    {2},    ReadEnd::NotANumber,
-         "\n Warning: line 2" + kNotANumber},
-        {"hex",             "1 0x10 3 4\n",               0, {1},    {0},    ReadEnd::NotANumber,
-         "\n Warning: line 1" + kNotANumber},
-        {"d exponent",      "1 2D3\n",                    0, {1},    {2},    ReadEnd::NotANumber,
-         "\n Warning: line 1" + kNotANumber},
-        {"nul byte",        std::string("1 2\n\0 4", 7),  0, {1},    {2},    ReadEnd::NotANumber,
-         "\n Warning: line 2" + kNotANumber},
-        {"sign then text",  "1 2\n\n - x",                0, {1},    {2},    ReadEnd::NotANumber,
-         "\n Warning: line 3" + kNotANumber},
+        {"footer",          "h\n1 2\n3 4\nEND\n",         1, {1, 3}, {2, 4}, ReadEnd::NonNumericText,
+         "\n Warning: line 4" + kNonNumericText},
+        {"column labels",   "Hz EU\n1 2\n",               0, {},     {},     ReadEnd::NonNumericText,
+         "\n Warning: line 1" + kNonNumericText},
+        {"commas",          "1,2\n3,4\n",                 0, {1},    {0},    ReadEnd::NonNumericText,
+         "\n Warning: line 1" + kNonNumericText},
+        {"lone frequency",  "1 2\n3\nfooter",             0, {1, 3}, {2, 0}, ReadEnd::NonNumericText,
+         "\n Warning: line 3" + kNonNumericText},
+        {"inf word",        "1 2\n3 inf\n",               0, {1, 3}, {2, 0}, ReadEnd::NonNumericText,
+         "\n Warning: line 2" + kNonNumericText},
+        {"nan word",        "1 2\nnan 4\n",               0, {1},    {2},    ReadEnd::NonNumericText,
+         "\n Warning: line 2" + kNonNumericText},
+        {"hex",             "1 0x10 3 4\n",               0, {1},    {0},    ReadEnd::NonNumericText,
+         "\n Warning: line 1" + kNonNumericText},
+        {"d exponent",      "1 2D3\n",                    0, {1},    {2},    ReadEnd::NonNumericText,
+         "\n Warning: line 1" + kNonNumericText},
+        {"nul byte",        std::string("1 2\n\0 4", 7),  0, {1},    {2},    ReadEnd::NonNumericText,
+         "\n Warning: line 2" + kNonNumericText},
+        {"sign then text",  "1 2\n\n - x",                0, {1},    {2},    ReadEnd::NonNumericText,
+         "\n Warning: line 3" + kNonNumericText},
         {"mark after crlf", "1 2\r\n3 4\r\n\x1a" "5 6",   0, {1, 3}, {2, 4}, ReadEnd::EndMark,    ""},
         {"mark after freq", "1 2\n3\x1a 9 9",             0, {1, 3}, {2, 0}, ReadEnd::EndMark,    ""},
         {"mark in header",  "\x1a\n1 2\n",                1, {1},    {2},    ReadEnd::EndOfFile,  ""},
@@ -161,7 +161,7 @@ TEST(SpectrumReader, FirstFallingFrequencyIsToldByItsLine) {
          "\n Warning: frequencies fall at line 1; some bands may be left out. "},
         {"then text",          "h\n300 1\n200 1\nx",               1,
          "\n Warning: frequencies fall at line 3; some bands may be left out. "
-         "\n Warning: line 4" + kNotANumber},
+         "\n Warning: line 4" + kNonNumericText},
     };
     for (const Case& c : cases) EXPECT_EQ(readText(c.text, c.headerLines).warnings, c.warnings) << c.name;
     // The points stay as read, in file order.
@@ -181,10 +181,10 @@ TEST(SpectrumReader, TheCapOf199999Points) {
         {"a mark",                "\n\x1a more",                   ReadEnd::EndOfFile,     ""},
         {"another pair",          "200000 1\n",                    ReadEnd::TooManyPoints, tooMany},
         {"a number further down", "\n\n   -.5e3 and text",         ReadEnd::TooManyPoints, tooMany},
-        {"a footer",              "End of data: 199999 lines\n",   ReadEnd::NotANumber,
-         "\n Warning: line 200000" + kNotANumber},
-        {"a sign and text",       "\n\n+x",                        ReadEnd::NotANumber,
-         "\n Warning: line 200002" + kNotANumber},
+        {"a footer",              "End of data: 199999 lines\n",   ReadEnd::NonNumericText,
+         "\n Warning: line 200000" + kNonNumericText},
+        {"a sign and text",       "\n\n+x",                        ReadEnd::NonNumericText,
+         "\n Warning: line 200002" + kNonNumericText},
     };
     for (const Case& c : cases) {
         const Read read = readText(cap + c.after);

@@ -52,7 +52,7 @@ inline Number scanNumber(std::string_view text, std::size_t at) {
         ++i;
         while (i < text.size() && isDigitChar(text[i])) ++i, ++digits;
     }
-    if (digits == 0) return {ScanReason::NotANumber, start, i, 0.0};
+    if (digits == 0) return {ScanReason::NonNumericText, start, i, 0.0};
     if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
         ++i;
         if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
@@ -75,7 +75,7 @@ inline Integer scanInteger(std::string_view text, std::size_t at) {
     if (i == text.size()) return {ScanReason::EndOfInput, i, 0};
     bool negative = false;
     if (text[i] == '+' || text[i] == '-') negative = text[i++] == '-';
-    if (i == text.size() || !isDigitChar(text[i])) return {ScanReason::NotANumber, i, 0};
+    if (i == text.size() || !isDigitChar(text[i])) return {ScanReason::NonNumericText, i, 0};
     std::uint64_t value = 0;
     for (; i < text.size() && isDigitChar(text[i]); ++i) {
         value = (value * 10 + static_cast<std::uint64_t>(text[i] - '0')) % (std::uint64_t{1} << 32);
