@@ -3,9 +3,10 @@
 // Answers are read from standard input with scanf-like rules: each question
 // takes the longest fitting beginning of what is left, so one line may hold
 // several answers and a failed answer leaves its text for the next question,
-// while the setting keeps its start value. The dialogue is the only stage
-// that can end the run: when a file cannot be opened, or when the output
-// name names the input file, which opening it for writing would destroy.
+// while the setting keeps its start value. The dialogue ends the run when a
+// file cannot be opened, or when the output name names the input file, which
+// opening it for writing would destroy; the run sequence has ways out of its
+// own (no memory, a failed read or write).
 #pragma once
 
 #include <string>
