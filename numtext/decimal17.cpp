@@ -37,10 +37,11 @@ constexpr std::uint64_t kSmallest19Digits = kPowersOfTen[18];
 // The smallest subnormal has e = -324; one more for a low decade estimate.
 constexpr int kLargestScale = 16 + 324 + 1;
 
-// 5^s in [leading, leading + 1) * 2^shift, leading in [2^127, 2^128); for
-// shift <= 0 exactly leading * 2^shift.
+// 5^s in [leading, leading + 1) * 2^shift, leading = high * 2^64 + low in
+// [2^127, 2^128); for shift <= 0 exactly leading * 2^shift.
 struct TruncatedPower {
-    Uint128 leading;
+    std::uint64_t high;
+    std::uint64_t low;
     int shift;
 };
 
@@ -52,13 +53,14 @@ constexpr auto kPowersOfFive = [] {
     int size = 1;
     for (int s = 0; s <= kLargestScale; ++s) {
         const int bitLength = 32 * (size - 1) + static_cast<int>(std::bit_width(word[size - 1]));
-        const int shift = bitLength - 128;
-        Uint128 leading = 0;
-        for (int bit = bitLength - 1; bit >= 0 && bit >= shift; --bit) {
-            leading = (leading << 1) | Uint128{(word[bit / 32] >> (bit % 32)) & 1U};
+        // The leading 128 bits, and zeros below a shorter power.
+        std::uint64_t high = 0;
+        std::uint64_t low = 0;
+        for (int bit = bitLength - 1; bit >= bitLength - 128; --bit) {
+            high = (high << 1) | (low >> 63);
+            low = (low << 1) | (bit >= 0 ? (word[bit / 32] >> (bit % 32)) & 1U : 0U);
         }
-        if (shift < 0) leading <<= -shift;
-        table[static_cast<std::size_t>(s)] = {leading, shift};
+        table[static_cast<std::size_t>(s)] = {high, low, bitLength - 128};
 
         std::uint64_t carry = 0;
         for (int i = 0; i < size; ++i) {
@@ -100,8 +102,8 @@ bool roundScaled(std::uint64_t significand, int binaryExponent, int exponent, De
     if (scale < 0 || scale > kLargestScale) return false;
     const TruncatedPower& power = kPowersOfFive[static_cast<std::size_t>(scale)];
     // significand * leading = high * 2^64 + lowBits, below 2^181.
-    const Uint128 lowPart = multiply64(significand, low64(power.leading));
-    const Uint128 high = multiply64(significand, high64(power.leading)) + Uint128{high64(lowPart)};
+    const Uint128 lowPart = multiply64(significand, power.low);
+    const Uint128 high = multiply64(significand, power.high) + Uint128{high64(lowPart)};
     const std::uint64_t lowBits = low64(lowPart);
     // x * 10^s = P * 2^-dropped, P = high * 2^64 + lowBits, where the power
     // is exact; beyond, x * 10^s lies in [P, P + significand) * 2^-dropped.

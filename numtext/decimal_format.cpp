@@ -16,7 +16,6 @@
 #include "numtext/decimal_format.h"
 
 #include <algorithm>
-#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -53,14 +52,8 @@ std::uint64_t roundToLeadingDigits(std::uint64_t digits, int kept) {
 constexpr double kTieMargin = 1.0 / 1024;
 // |x| * 100 < 1e11 < 2^37, whose unit in the last place is 2^-16.
 constexpr double kFixedShortcutLimit = 1e9;
-// The scale 10^(4 - e) for e-notation is an exact double up to 10^19.
-constexpr int kLargestExactScale = 19;
-
-constexpr auto kExactScales = [] {
-    std::array<double, kLargestExactScale + 1> scales{};
-    for (std::size_t i = 0; i < scales.size(); ++i) scales[i] = static_cast<double>(kPowersOfTen[i]);
-    return scales;
-}();
+// The scale 10^(4 - e) for e-notation is an exact double up to 10^22.
+constexpr int kLargestExactScale = static_cast<int>(kExactPowersOfTen.size()) - 1;
 
 // A non-negative scaled magnitude rounded half-up to a whole number, unless
 // it lies within the margin of a tie, where only the exact path can tell.
@@ -79,8 +72,8 @@ bool roundClearOfTie(double scaled, std::uint64_t& rounded) {
 bool scaleToFiveDigits(double magnitude, int exponent, double& scaled) {
     const int scale = 4 - exponent;
     if (scale > kLargestExactScale || scale < -kLargestExactScale) return false;
-    scaled = scale >= 0 ? magnitude * kExactScales[static_cast<std::size_t>(scale)]
-                        : magnitude / kExactScales[static_cast<std::size_t>(-scale)];
+    scaled = scale >= 0 ? magnitude * kExactPowersOfTen[static_cast<std::size_t>(scale)]
+                        : magnitude / kExactPowersOfTen[static_cast<std::size_t>(-scale)];
     return true;
 }
 

@@ -33,6 +33,7 @@
 // Every scan first skips white space: space, \t, \n, \v, \f, \r.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -180,10 +181,6 @@ void scanNumber(Source& in, ScannedNumber& out) {
 
 namespace detail {
 
-constexpr double kExactPowersOfTen[] = {
-    1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22,
-};
 constexpr std::uint64_t kExactIntegerLimit = std::uint64_t{1} << 53;
 
 // Every number, by its digits written out and read back (number_scan.cpp).
@@ -205,7 +202,8 @@ inline double toDouble(const ScannedNumber& number) {
         const std::int64_t power = number.pointPosition - number.significantCount;
         if (mantissa <= detail::kExactIntegerLimit && power >= -22 && power <= 22) {
             double value = static_cast<double>(mantissa);
-            value = power < 0 ? value / detail::kExactPowersOfTen[-power] : value * detail::kExactPowersOfTen[power];
+            value = power < 0 ? value / kExactPowersOfTen[static_cast<std::size_t>(-power)]
+                              : value * kExactPowersOfTen[static_cast<std::size_t>(power)];
             return number.negative ? -value : value;
         }
     }

@@ -4,7 +4,7 @@
 // integer on 64-bit targets (they say so with __SIZEOF_INT128__); 32-bit
 // targets and MSVC have none, and the rounding must give the same digits
 // there. Callers write `Uint128` and use only what both kinds offer:
-//   - the built-in operators +, <<, >> (shift counts 0..127), | and the
+//   - the built-in operators +, <<, >> (shift counts 0..127) and the
 //     comparisons, also against a 64-bit value;
 //   - multiply64 (the full 64x64-bit product), low64 and high64.
 // PortableUint128 is always compiled, so that every build, also one with the
@@ -46,10 +46,6 @@ struct PortableUint128 {
         if (count >= 64) return {0, a.high >> (count - 64)};
         return {a.high >> count, (a.low >> count) | (a.high << (64 - count))};
     }
-    friend constexpr PortableUint128 operator|(PortableUint128 a, PortableUint128 b) {
-        return {a.high | b.high, a.low | b.low};
-    }
-    constexpr PortableUint128& operator<<=(int count) { return *this = *this << count; }
 };
 
 constexpr std::uint64_t low64(PortableUint128 value) { return value.low; }

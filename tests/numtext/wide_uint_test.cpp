@@ -78,8 +78,8 @@ TEST(PortableUint128, ProductsAndShiftsAgreeWithEachOther) {
 
         const int shift = static_cast<int>(random() % 128);
         const Portable value = randomPortable(random);
-        const Portable kept = shift == 0 ? value : (value << (128 - shift)) >> (128 - shift);
-        ASSERT_EQ(((value >> shift) << shift) | kept, value) << shift;
+        const Portable kept = shift == 0 ? Portable(0) : (value << (128 - shift)) >> (128 - shift);
+        ASSERT_EQ(((value >> shift) << shift) + kept, value) << shift;
     }
 }
 
@@ -104,7 +104,6 @@ TEST(PortableUint128, AgreesWithTheNativeType) {
         ASSERT_EQ(x + y, toPortable(nx + ny));
         ASSERT_EQ(x << shift, toPortable(nx << shift)) << shift;
         ASSERT_EQ(x >> shift, toPortable(nx >> shift)) << shift;
-        ASSERT_EQ(x | y, toPortable(nx | ny));
         ASSERT_EQ(x < y, nx < ny);
         ASSERT_EQ(x == y, nx == ny);
         ASSERT_EQ(x < Portable(a), nx < a);
