@@ -76,6 +76,13 @@ constexpr auto kPowersOfFive = [] {
 // floor(k * log10(2)), checked exactly for |k| <= 1200, which covers doubles.
 constexpr int floorLog10OfPowerOfTwo(int k) { return (k * 78913) >> 18; }
 
+// The 17 kept digits, one more when rounding up; a carry out of
+// 99999999999999999 makes 10^17, the first 17 digits of the next decade.
+Decimal17 roundUpIf(bool roundUp, std::uint64_t digits, int exponent) {
+    if (roundUp && ++digits == kSmallest18Digits) return {kSmallest17Digits, exponent + 1};
+    return {digits, exponent};
+}
+
 // Accepts a truncated x * 10^(16 - e) and its half-up decision only when it
 // has 17 digits, or 18 when e was one too low. Then the 18th digit alone
 // decides: the dropped fraction below it is less than one unit of that
@@ -88,12 +95,7 @@ bool settle(Uint128 truncated, bool roundUp, int exponent, Decimal17& out) {
         digits /= 10;
         ++exponent;
     }
-    if (roundUp) ++digits;
-    if (digits == kSmallest18Digits) {  // 99999999999999999.5 -> 10^17
-        digits = kSmallest17Digits;
-        ++exponent;
-    }
-    out = {digits, exponent};
+    out = roundUpIf(roundUp, digits, exponent);
     return true;
 }
 
@@ -129,13 +131,7 @@ Decimal17 roundFromExpansion(double value) {
         const int digit = i < expansion.count ? expansion.digits[i] - '0' : 0;
         digits = digits * 10 + static_cast<std::uint64_t>(digit);
     }
-    int exponent = expansion.pointPosition - 1;
-    if (expansion.count > 17 && expansion.digits[17] >= '5') ++digits;
-    if (digits == kSmallest18Digits) {
-        digits = kSmallest17Digits;
-        ++exponent;
-    }
-    return {digits, exponent};
+    return roundUpIf(expansion.count > 17 && expansion.digits[17] >= '5', digits, expansion.pointPosition - 1);
 }
 
 }  // namespace

@@ -85,6 +85,18 @@ void skipSpace(Source& in) {
     }
 }
 
+// Takes a '+' or '-' when c, the next character, is one, and moves c on;
+// returns whether it was '-'.
+template <class Source>
+bool takeSign(Source& in, int& c) {
+    const bool negative = c == '-';
+    if (negative || c == '+') {
+        in.advance();
+        c = in.peek();
+    }
+    return negative;
+}
+
 namespace detail {
 
 // Exponent digits beyond this bound cannot change the result, which is then
@@ -128,11 +140,7 @@ void scanNumber(Source& in, ScannedNumber& out) {
         out.reason = ScanReason::EndOfInput;
         return;
     }
-    if (c == '+' || c == '-') {
-        out.negative = (c == '-');
-        in.advance();
-        c = in.peek();
-    }
+    out.negative = takeSign(in, c);
 
     detail::MantissaScan mantissa;
     bool sawDigit = false;
@@ -161,12 +169,7 @@ void scanNumber(Source& in, ScannedNumber& out) {
     if (c == 'e' || c == 'E') {
         in.advance();
         c = in.peek();
-        bool negativeExponent = false;
-        if (c == '+' || c == '-') {
-            negativeExponent = (c == '-');
-            in.advance();
-            c = in.peek();
-        }
+        const bool negativeExponent = takeSign(in, c);
         for (; isDigit(c); in.advance(), c = in.peek()) {
             if (exponent < detail::kExponentBound) exponent = exponent * 10 + (c - '0');
         }
@@ -221,12 +224,7 @@ ScannedInteger scanInteger(Source& in) {
     skipSpace(in);
     int c = in.peek();
     if (c < 0) return {ScanReason::EndOfInput, 0};
-    bool negative = false;
-    if (c == '+' || c == '-') {
-        negative = (c == '-');
-        in.advance();
-        c = in.peek();
-    }
+    const bool negative = takeSign(in, c);
     if (!isDigit(c)) return {ScanReason::NonNumericText, 0};
     std::uint32_t magnitude = 0;
     for (; isDigit(c); in.advance(), c = in.peek()) {

@@ -14,7 +14,6 @@
 #include <bit>
 #include <compare>
 #include <cstdint>
-#include <type_traits>
 
 namespace corvalen {
 
@@ -75,18 +74,11 @@ constexpr std::uint64_t low64(NativeUint128 value) { return static_cast<std::uin
 constexpr std::uint64_t high64(NativeUint128 value) { return static_cast<std::uint64_t>(value >> 64); }
 
 using Uint128 = NativeUint128;
+// The full 128-bit product a * b.
+constexpr Uint128 multiply64(std::uint64_t a, std::uint64_t b) { return Uint128{a} * b; }
 #else
 using Uint128 = PortableUint128;
+constexpr Uint128 multiply64(std::uint64_t a, std::uint64_t b) { return portableMultiply64(a, b); }
 #endif
-
-// The full 128-bit product a * b.
-template <class Wide = Uint128>
-constexpr Wide multiply64(std::uint64_t a, std::uint64_t b) {
-    if constexpr (std::is_same_v<Wide, PortableUint128>) {
-        return portableMultiply64(a, b);
-    } else {
-        return Wide{a} * b;
-    }
-}
 
 }  // namespace corvalen

@@ -99,8 +99,7 @@ TEST(PortableUint128, AgreesWithTheNativeType) {
         const std::uint64_t b = randomHalf(random);
         const int shift = static_cast<int>(random() % 128);
 
-        ASSERT_EQ(portableMultiply64(a, b), toPortable(multiply64<NativeUint128>(a, b))) << a << " * " << b;
-        ASSERT_EQ(multiply64<Portable>(a, b), portableMultiply64(a, b));
+        ASSERT_EQ(portableMultiply64(a, b), toPortable(multiply64(a, b))) << a << " * " << b;
         ASSERT_EQ(x + y, toPortable(nx + ny));
         ASSERT_EQ(x << shift, toPortable(nx << shift)) << shift;
         ASSERT_EQ(x >> shift, toPortable(nx >> shift)) << shift;
