@@ -85,18 +85,6 @@ void skipSpace(Source& in) {
     }
 }
 
-// Takes a '+' or '-' when c, the next character, is one, and moves c on;
-// returns whether it was '-'.
-template <class Source>
-bool takeSign(Source& in, int& c) {
-    const bool negative = c == '-';
-    if (negative || c == '+') {
-        in.advance();
-        c = in.peek();
-    }
-    return negative;
-}
-
 namespace detail {
 
 // Exponent digits beyond this bound cannot change the result, which is then
@@ -140,7 +128,11 @@ void scanNumber(Source& in, ScannedNumber& out) {
         out.reason = ScanReason::EndOfInput;
         return;
     }
-    out.negative = takeSign(in, c);
+    if (c == '+' || c == '-') {
+        out.negative = (c == '-');
+        in.advance();
+        c = in.peek();
+    }
 
     detail::MantissaScan mantissa;
     bool sawDigit = false;
@@ -169,7 +161,12 @@ void scanNumber(Source& in, ScannedNumber& out) {
     if (c == 'e' || c == 'E') {
         in.advance();
         c = in.peek();
-        const bool negativeExponent = takeSign(in, c);
+        bool negativeExponent = false;
+        if (c == '+' || c == '-') {
+            negativeExponent = (c == '-');
+            in.advance();
+            c = in.peek();
+        }
         for (; isDigit(c); in.advance(), c = in.peek()) {
             if (exponent < detail::kExponentBound) exponent = exponent * 10 + (c - '0');
         }
@@ -224,7 +221,12 @@ ScannedInteger scanInteger(Source& in) {
     skipSpace(in);
     int c = in.peek();
     if (c < 0) return {ScanReason::EndOfInput, 0};
-    const bool negative = takeSign(in, c);
+    bool negative = false;
+    if (c == '+' || c == '-') {
+        negative = (c == '-');
+        in.advance();
+        c = in.peek();
+    }
     if (!isDigit(c)) return {ScanReason::NonNumericText, 0};
     std::uint32_t magnitude = 0;
     for (; isDigit(c); in.advance(), c = in.peek()) {
