@@ -74,7 +74,8 @@ double approximate(const ScannedNumber& number, int leadingCount) {
     std::int64_t power = number.pointPosition - leadingCount;
     for (; power > 22; power -= 22) value *= 1e22;
     for (; power < -22; power += 22) value /= 1e22;
-    return power < 0 ? value / detail::kExactPowersOfTen[-power] : value * detail::kExactPowersOfTen[power];
+    return power < 0 ? value / kExactPowersOfTen[static_cast<std::size_t>(-power)]
+                     : value * kExactPowersOfTen[static_cast<std::size_t>(power)];
 }
 
 }  // namespace
