@@ -63,4 +63,12 @@ constexpr BinaryDouble decodeDouble(double value) {
     return {negative, DoubleKind::Normal, fraction | kHiddenBit, biasedExponent - kExponentOffset};
 }
 
+// floor(log10 |x|) of a finite non-zero x, or one less: x lies in
+// [2^k, 2^(k+1)), which holds at most one power of ten, and floor(k log10 2)
+// is (k * 78913) >> 18, exact for |k| <= 1200, which covers every double.
+constexpr int decimalExponentEstimate(const BinaryDouble& decoded) {
+    const int log2Floor = static_cast<int>(std::bit_width(decoded.significand)) - 1 + decoded.exponent;
+    return (log2Floor * 78913) >> 18;
+}
+
 }  // namespace corvalen

@@ -73,9 +73,6 @@ constexpr auto kPowersOfFive = [] {
     return table;
 }();
 
-// floor(k * log10(2)), checked exactly for |k| <= 1200, which covers doubles.
-constexpr int floorLog10OfPowerOfTwo(int k) { return (k * 78913) >> 18; }
-
 // The 17 kept digits, one more when rounding up; a carry out of
 // 99999999999999999 makes 10^17, the first 17 digits of the next decade.
 Decimal17 roundUpIf(bool roundUp, std::uint64_t digits, int exponent) {
@@ -139,11 +136,8 @@ Decimal17 roundFromExpansion(double value) {
 Decimal17 roundTo17Digits(double value) {
     const BinaryDouble decoded = decodeDouble(value);
     if (decoded.kind == DoubleKind::Zero || !isFinite(decoded.kind)) return {0, 0};
-    // x in [2^k, 2^(k+1)) spans at most one power of ten, so e is this or one more.
-    const int log2Floor = static_cast<int>(std::bit_width(decoded.significand)) - 1 + decoded.exponent;
-    const int exponent = floorLog10OfPowerOfTwo(log2Floor);
     Decimal17 result;
-    if (roundScaled(decoded.significand, decoded.exponent, exponent, result)) return result;
+    if (roundScaled(decoded.significand, decoded.exponent, decimalExponentEstimate(decoded), result)) return result;
     return roundFromExpansion(value);
 }
 

@@ -16,7 +16,6 @@
 #include "numtext/decimal_format.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -52,8 +51,6 @@ std::uint64_t roundToLeadingDigits(std::uint64_t digits, int kept) {
 constexpr double kTieMargin = 1.0 / 1024;
 // |x| * 100 < 1e11 < 2^37, whose unit in the last place is 2^-16.
 constexpr double kFixedShortcutLimit = 1e9;
-// The scale 10^(4 - e) for e-notation is an exact double up to 10^22.
-constexpr int kLargestExactScale = static_cast<int>(kExactPowersOfTen.size()) - 1;
 
 // A non-negative scaled magnitude rounded half-up to a whole number, unless
 // it lies within the margin of a tie, where only the exact path can tell.
@@ -68,12 +65,12 @@ bool roundClearOfTie(double scaled, std::uint64_t& rounded) {
 }
 
 // |x| * 10^(4 - e) in [10^4, 10^5) for e = floor(log10 |x|), by one exact
-// scale; false where the scale is not exact.
+// scale (up to 10^22); false where the scale is not exact.
 bool scaleToFiveDigits(double magnitude, int exponent, double& scaled) {
     const int scale = 4 - exponent;
-    if (scale > kLargestExactScale || scale < -kLargestExactScale) return false;
-    scaled = scale >= 0 ? magnitude * kExactPowersOfTen[static_cast<std::size_t>(scale)]
-                        : magnitude / kExactPowersOfTen[static_cast<std::size_t>(-scale)];
+    const auto index = static_cast<std::size_t>(scale < 0 ? -scale : scale);
+    if (index >= kExactPowersOfTen.size()) return false;
+    scaled = scale >= 0 ? magnitude * kExactPowersOfTen[index] : magnitude / kExactPowersOfTen[index];
     return true;
 }
 
@@ -117,9 +114,7 @@ struct Exp4Digits {
 Exp4Digits exp4Digits(double magnitude, const BinaryDouble& decoded) {
     if (decoded.kind == DoubleKind::Zero) return {0, 0};
     std::uint64_t mantissa = 0;
-    // x in [2^k, 2^(k+1)) spans at most one power of ten: e is this or one more.
-    const int log2Floor = static_cast<int>(std::bit_width(decoded.significand)) - 1 + decoded.exponent;
-    int exponent = (log2Floor * 78913) >> 18;  // floor(k * log10(2)) for |k| < 1200
+    int exponent = decimalExponentEstimate(decoded);  // floor(log10 |x|), or one less
     double scaled = 0.0;
     bool clear = scaleToFiveDigits(magnitude, exponent, scaled);
     if (clear && scaled >= 1e5) clear = scaleToFiveDigits(magnitude, ++exponent, scaled);

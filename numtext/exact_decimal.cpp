@@ -6,8 +6,9 @@
 // multiplied up from m by small factors is all that is needed.
 //
 // The big integer is held in base 10^9 limbs so that turning it into text
-// needs no big division: each limb is exactly nine digits. The factors are
-// taken in chunks (5^13, 2^29) small enough that limb * factor + carry stays
+// needs no big division: each limb is exactly nine digits, and the carry
+// out of each is a division by a reciprocal (reciprocal.h). The factors are
+// taken in chunks (5^13, 2^30) small enough that limb * factor + carry stays
 // below 2^64. Only the limbs in use are touched, so small values are cheap.
 #include "numtext/exact_decimal.h"
 
@@ -16,7 +17,7 @@
 
 #include "numtext/binary_double.h"
 #include "numtext/decimal_digits.h"
-#include "numtext/wide_uint.h"
+#include "numtext/reciprocal.h"
 
 namespace corvalen {
 namespace {
@@ -27,35 +28,17 @@ constexpr int kLimbDigits = 9;
 // leading limb is non-zero and the point is placed by counting, not stored.
 constexpr std::size_t kMaxLimbs = (kMaxExactDigits + kLimbDigits - 1) / kLimbDigits;
 
-constexpr std::uint32_t kFiveToThe13 = 1'220'703'125;
-constexpr int kFivesPerStep = 13;
-constexpr int kTwosPerStep = 29;
-
 // Little-endian limbs: limb[0] holds the lowest nine digits.
 struct BigDecimal {
     std::uint32_t limb[kMaxLimbs];
     std::size_t size;
 };
 
-// value / 10^9 for value < 2^64, as a multiplication by a reciprocal:
-// 10^9 = 2^9 * 1953125, and 0x44B82FA09B5A53 is 2^75 / 1953125 rounded up,
-// close enough that value >> 9 (below 2^55) times it, shifted down by 75,
-// is the exact quotient. 64-bit compilers make this of `value / 10^9`
-// themselves; 32-bit ones call a division routine for every limb instead,
-// which makes the expansion several times slower there.
-constexpr std::uint64_t divideByLimbBase(std::uint64_t value) {
-    return high64(multiply64(value >> 9, 0x44B8'2FA0'9B5A'53)) >> 11;
-}
-static_assert(divideByLimbBase(~std::uint64_t{0}) == ~std::uint64_t{0} / kLimbBase);
-static_assert(divideByLimbBase(18'446'744'073'000'000'000U) == 18'446'744'073);
-static_assert(divideByLimbBase(18'446'744'072'999'999'999U) == 18'446'744'072);
-static_assert(divideByLimbBase(999'999'999) == 0 && divideByLimbBase(1'000'000'000) == 1);
-
 void multiplyBy(BigDecimal& n, std::uint32_t factor) {
     std::uint64_t carry = 0;
     for (std::size_t i = 0; i < n.size; ++i) {
         const std::uint64_t product = std::uint64_t{n.limb[i]} * factor + carry;
-        carry = divideByLimbBase(product);
+        carry = divide64By<kLimbBase>(product);
         n.limb[i] = static_cast<std::uint32_t>(product - carry * kLimbBase);
     }
     // The carry is below 2^31, so it may still need two limbs.
@@ -65,18 +48,21 @@ void multiplyBy(BigDecimal& n, std::uint32_t factor) {
     }
 }
 
-void multiplyByPowerOfFive(BigDecimal& n, int exponent) {
-    for (; exponent >= kFivesPerStep; exponent -= kFivesPerStep) multiplyBy(n, kFiveToThe13);
-    std::uint32_t rest = 1;
-    for (; exponent > 0; --exponent) rest *= 5;
-    if (rest != 1) multiplyBy(n, rest);
+template <std::uint32_t Base>
+constexpr std::uint32_t powerOf(int exponent) {
+    std::uint32_t power = 1;
+    for (; exponent > 0; --exponent) power *= Base;
+    return power;
 }
 
-void multiplyByPowerOfTwo(BigDecimal& n, int exponent) {
-    for (; exponent >= kTwosPerStep; exponent -= kTwosPerStep) {
-        multiplyBy(n, std::uint32_t{1} << kTwosPerStep);
-    }
-    if (exponent > 0) multiplyBy(n, std::uint32_t{1} << exponent);
+// n * Base^exponent, Base^PerStep at a time: below 2^31, a limb's product
+// and carry stay below 2^64, and the carry below 2^31.
+template <std::uint32_t Base, int PerStep>
+void multiplyByPower(BigDecimal& n, int exponent) {
+    constexpr std::uint32_t kStep = powerOf<Base>(PerStep);
+    static_assert(std::uint64_t{powerOf<Base>(PerStep - 1)} * Base < (std::uint64_t{1} << 31));
+    for (; exponent >= PerStep; exponent -= PerStep) multiplyBy(n, kStep);
+    if (exponent > 0) multiplyBy(n, powerOf<Base>(exponent));
 }
 
 }  // namespace
@@ -104,12 +90,11 @@ void exactDecimal(std::uint64_t significand, int binaryExponent, ExactDecimal& o
         n.limb[n.size++] = static_cast<std::uint32_t>(significand % kLimbBase);
         significand /= kLimbBase;
     }
-    int fractionDigits = 0;
-    if (binaryExponent >= 0) {
-        multiplyByPowerOfTwo(n, binaryExponent);
+    const int fractionDigits = binaryExponent < 0 ? -binaryExponent : 0;
+    if (fractionDigits > 0) {
+        multiplyByPower<5, 13>(n, fractionDigits);
     } else {
-        fractionDigits = -binaryExponent;
-        multiplyByPowerOfFive(n, fractionDigits);
+        multiplyByPower<2, 30>(n, binaryExponent);
     }
 
     const std::uint32_t top = n.limb[n.size - 1];
