@@ -1,4 +1,4 @@
-// Lays out "%.2lf" and "%.4e" text from a double's 17 rounded digits.
+// Formats "%.2lf" and "%.4e" text: a double's printed digits, then their layout.
 //
 // Rounding rule, used at both steps: half-up, i.e. ties away from zero on the
 // magnitude. Step one rounds the double's exact value to 17 digits

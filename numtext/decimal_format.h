@@ -8,9 +8,10 @@
 // The C library rounds the exact value once, half-to-even, and writes two
 // exponent digits, so it disagrees on ties (0.125 -> "0.12" there, "0.13" here).
 //
-// Shape: roundTo17Digits() (decimal17.h) makes digits and a decimal exponent;
-// the layout functions then round again, carry, and lay out sign, padding
-// and point.
+// Shape: each format has a digits step, which rounds twice (the 17 digits
+// from roundTo17Digits in decimal17.h, then the printed ones) or, away from
+// a tie, takes a shortcut to the same digits, and a layout step, which lays
+// out sign, padding, point and exponent.
 // Neither allocates. A negative value keeps its '-' even when it rounds to
 // zero (and -0.0 has one), as printf does; NaN is always plain "nan".
 // A field narrower than the text widens; a width beyond kMaxFieldWidth counts

@@ -60,7 +60,7 @@ constexpr std::uint32_t powerOf(int exponent) {
 template <std::uint32_t Base, int PerStep>
 void multiplyByPower(BigDecimal& n, int exponent) {
     constexpr std::uint32_t kStep = powerOf<Base>(PerStep);
-    static_assert(std::uint64_t{powerOf<Base>(PerStep - 1)} * Base < (std::uint64_t{1} << 31));
+    static_assert(std::uint64_t{powerOf<Base>(PerStep - 1)} * Base < (std::uint64_t{1} << 31), "a step too large");
     for (; exponent >= PerStep; exponent -= PerStep) multiplyBy(n, kStep);
     if (exponent > 0) multiplyBy(n, powerOf<Base>(exponent));
 }
