@@ -45,9 +45,11 @@ inline constexpr char kDigitPairs[] =
     "90919293949596979899";
 
 // Writes value's last two digits just before `end`, moves `end` onto the
-// first of them, and returns what is left of value: value / 100.
+// first of them, and returns what is left of value: value / 100. Nearly
+// every value fits in 32 bits, whose reciprocal needs the narrower product.
 inline std::uint64_t writeLastPair(char*& end, std::uint64_t value) {
-    const std::uint64_t quotient = divide64By<100>(value);
+    const std::uint64_t quotient =
+        value <= 0xFFFF'FFFF ? divide32By<100>(static_cast<std::uint32_t>(value)) : divide64By<100>(value);
     end -= 2;
     std::memcpy(end, kDigitPairs + 2 * (value - quotient * 100), 2);
     return quotient;
