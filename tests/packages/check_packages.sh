@@ -83,6 +83,8 @@ drwxr-xr-x root/root ./usr/share/
 drwxr-xr-x root/root ./usr/share/doc/
 drwxr-xr-x root/root ./usr/share/doc/corvalen/
 -rw-r--r-- root/root ./usr/share/doc/corvalen/README.md
+drwxr-xr-x root/root ./usr/share/doc/corvalen/bench/
+-rw-r--r-- root/root ./usr/share/doc/corvalen/bench/README.md
 -rw-r--r-- root/root ./usr/share/doc/corvalen/changelog.gz
 -rw-r--r-- root/root ./usr/share/doc/corvalen/copyright
 drwxr-xr-x root/root ./usr/share/doc/corvalen/examples/
@@ -160,11 +162,11 @@ changelog_version=$(dpkg-parsechangelog -l "$work/changelog" -S Version)
 [[ $changelog_version == "$version" ]] ||
     fail "the changelog's newest entry is $changelog_version, the package is $version"
 
-# Every file of the example that the installed README (or the example's
-# own) names, the plot it shows included, is installed with it.
+# Every file of the example that an installed document names, and every
+# file it links to, the plot it shows included, is installed with it.
 source_dir=$(cache_value "$build" corvalen_SOURCE_DIR)
 if python3 "$source_dir/tests/packages/check_doc_references.py" --source-examples "$source_dir/examples" \
-    --root "$docs" README.md examples/README.md > "$work/references.log" 2>&1; then
+    --root "$docs" README.md bench/README.md examples/README.md > "$work/references.log" 2>&1; then
     pass "$(cat "$work/references.log")"
 else
     cat "$work/references.log" >&2
