@@ -19,6 +19,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 
 #include "numtext/binary_double.h"
 #include "numtext/decimal17.h"
@@ -76,32 +77,23 @@ bool scaleToFiveDigits(double magnitude, int exponent, double& scaled) {
 
 // ---- digits
 
-// "%.2lf" digits: the integer part is `whole` followed by `zeros` zeros,
-// then come two decimals. Up to 19 digits down to the hundredths fit in 64
-// bits; past that the 17 rounded digits are followed by zeros, and the
-// decimals are zeros too.
+// "%.2lf" digits: the value counted in hundredths, then `zeros` more zeros.
+// Up to 19 digits down to the hundredths fit in 64 bits; past that the 17
+// rounded digits are followed by zeros, three or more.
 struct Fixed2Digits {
-    std::uint64_t whole;
+    std::uint64_t hundredths;
     int zeros;
-    std::uint32_t decimals;
 };
-
-Fixed2Digits splitHundredths(std::uint64_t hundredths) {
-    const std::uint64_t whole = divide64By<100>(hundredths);
-    return {whole, 0, static_cast<std::uint32_t>(hundredths - whole * 100)};
-}
 
 Fixed2Digits fixed2Digits(double magnitude) {
     std::uint64_t hundredths = 0;
-    if (magnitude < kFixedShortcutLimit && roundClearOfTie(magnitude * 100.0, hundredths)) {
-        return splitHundredths(hundredths);
-    }
+    if (magnitude < kFixedShortcutLimit && roundClearOfTie(magnitude * 100.0, hundredths)) return {hundredths, 0};
     const Decimal17 rounded = roundTo17Digits(magnitude);
-    if (rounded.digits == 0) return {0, 0, 0};
+    if (rounded.digits == 0) return {0, 0};
     const int kept = rounded.exponent + 3;  // the digits down to the hundredths
-    if (kept <= 17) return splitHundredths(roundToLeadingDigits(rounded.digits, kept));
-    if (kept <= 19) return splitHundredths(rounded.digits * kPowersOfTen[kept - 17]);
-    return {rounded.digits, kept - 19, 0};
+    if (kept <= 17) return {roundToLeadingDigits(rounded.digits, kept), 0};
+    if (kept <= 19) return {rounded.digits * kPowersOfTen[kept - 17], 0};
+    return {rounded.digits, kept - 17};
 }
 
 // "%.4e" digits: d.dddd as the integer 10000..99999 (0 for a zero value) and
@@ -131,20 +123,19 @@ Exp4Digits exp4Digits(double magnitude, const BinaryDouble& decoded) {
 
 // ---- layout
 
-// Right-aligns a body of bodyLength characters in the field, which widens
-// to hold it; returns the field's end, where the body ends, and its length.
-// The spaces go under the whole field, the body then overwrites its part:
-// for fields of 8 to 16 characters, as a record's are, that is two
-// overlapping stores of eight, where a fill of the exact padding would be a
-// call.
+// Right-aligns a body in the field, which widens to hold it; returns the
+// field's end, where the body ends, and its length. bodyLength is the
+// body's, or, for a body that fits, any length up to the field's. The
+// spaces go under the whole field, the body then overwrites its part: for
+// fields of 8 to 16 characters, as a record's are, that is two overlapping
+// stores of eight, where a fill of the exact padding would be a call.
 inline char* padTo(int width, std::size_t bodyLength, char* out, std::size_t& total) {
-    const std::size_t field = fieldWidth(width);
-    total = std::max(field, bodyLength);
+    total = std::max(fieldWidth(width), bodyLength);
     if (total >= 8 && total <= 16) {
         std::memcpy(out, "        ", 8);
         std::memcpy(out + total - 8, "        ", 8);
     } else {
-        std::memset(out, ' ', total - bodyLength);
+        std::memset(out, ' ', total);
     }
     return out + total;
 }
@@ -159,16 +150,27 @@ std::size_t layOutNonFinite(const BinaryDouble& decoded, int width, char* out) {
 }
 
 std::size_t layOutFixed2(bool negative, const Fixed2Digits& digits, int width, char* out) {
-    const auto wholeLength = static_cast<std::size_t>(decimalLength(digits.whole) + digits.zeros);
+    // The digits, at least three, beside the sign and the point. Most fit the
+    // room the field leaves them, which one comparison tells; only a longer
+    // number is counted.
+    const std::size_t beside = (negative ? 1U : 0U) + 1;
+    const std::size_t room = std::max(fieldWidth(width), beside + 3) - beside;
+    const bool fits = digits.zeros == 0 && room < std::size(kPowersOfTen) && digits.hundredths < kPowersOfTen[room];
+    const auto digitCount =
+        fits ? room : static_cast<std::size_t>(std::max(decimalLength(digits.hundredths) + digits.zeros, 3));
     std::size_t total = 0;
-    char* cursor = padTo(width, (negative ? 1U : 0U) + wholeLength + 3, out, total) - 2;
-    std::memcpy(cursor, kDigitPairs + 2 * digits.decimals, 2);
-    *--cursor = '.';
-    if (digits.zeros > 0) [[unlikely]] {
-        cursor -= digits.zeros;
-        std::memset(cursor, '0', static_cast<std::size_t>(digits.zeros));
+    char* cursor = padTo(width, beside + digitCount, out, total);
+    std::uint64_t whole = digits.hundredths;
+    if (digits.zeros == 0) {
+        whole = writeLastPair(cursor, digits.hundredths);
+        *--cursor = '.';
+    } else [[unlikely]] {  // the decimals and the integer part's last digits are zeros
+        cursor -= 3;
+        std::memcpy(cursor, ".00", 3);
+        cursor -= digits.zeros - 2;
+        std::memset(cursor, '0', static_cast<std::size_t>(digits.zeros - 2));
     }
-    cursor = writeWholeBackward(cursor, digits.whole);
+    cursor = writeWholeBackward(cursor, whole);
     if (negative) *--cursor = '-';
     return total;
 }

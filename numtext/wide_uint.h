@@ -11,7 +11,6 @@
 // native type, can test it against that type.
 #pragma once
 
-#include <bit>
 #include <compare>
 #include <cstdint>
 
