@@ -319,7 +319,7 @@ TEST(NumberScan, AgreesWithStrtodAtEveryScaleAndLength) {
             // Runs of zeros or nines make the digits lie close to a double or a halfway point.
             if (i % 3 == 0) {
                 const char fill = i % 2 == 0 ? '0' : '9';
-                const auto from = std::min<std::size_t>(digits.size(), 1 + random() % 17);
+                const auto from = std::min(digits.size(), static_cast<std::size_t>(1 + random() % 17));
                 std::fill(digits.begin() + static_cast<long>(from), digits.end(), fill);
                 if (random() % 2) digits.back() = '1';
             }
