@@ -49,10 +49,13 @@ void multiplyBy(BigDecimal& n, std::uint32_t factor) {
     }
 }
 
+// Base^exponent by squaring, for the powers that fit in 32 bits.
 template <std::uint32_t Base>
 constexpr std::uint32_t powerOf(int exponent) {
     std::uint32_t power = 1;
-    for (; exponent > 0; --exponent) power *= Base;
+    for (std::uint32_t square = Base; exponent > 0; exponent >>= 1, square *= square) {
+        if ((exponent & 1) != 0) power *= square;
+    }
     return power;
 }
 
