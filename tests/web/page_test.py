@@ -1,0 +1,527 @@
+#!/usr/bin/env python3
+"""Converts a table of cases in the page in headless Chromium and compares every byte with the Linux program's on the same answers.
+
+Usage: page_test.py --page corvalen.html --program LINUX_CORVALEN --out FOLDER [--largest-runs N]
+
+Why it is shaped so:
+- The page is the program compiled for the browser, so its result is
+  checked against the program itself: each case runs the Linux program on
+  the same file under the same name with the same answers, and the page's
+  downloads must hold the same bytes (CR-LF where that is chosen), its log
+  the same console text, and a failure the same message with no download.
+- The page is driven as a user drives it, opened from file://: the
+  controls are found by their labels (and must have them as their
+  accessible names), the file is chosen with the file input, and the
+  results are downloaded by clicking the links. All cases run one after
+  the other in one page, so every conversion after the first is a second
+  conversion.
+- "No request leaves the page" is watched in Chromium's net log, which
+  records every request that reaches the network stack, from the page and
+  from its worker; at the end a page without the policy makes a request
+  from itself and from a worker, and the log must show both, so that the
+  watch is known to see what it looks for. Every message on the browser's
+  console fails the test too.
+- The largest input is converted a few times; the best time from Convert
+  to a ready download link must be under a second, and the longest task on
+  the page's thread while it converts, fills the table and draws the plot
+  is reported, as it is what freezes the page.
+Screenshots of the page and of the plot with the example converted go to
+the --out folder.
+"""
+import argparse
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+from selenium import webdriver
+from selenium.common.exceptions import TimeoutException
+from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.by import By
+from selenium.webdriver.support.ui import Select, WebDriverWait
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(os.path.dirname(HERE))
+EXAMPLES = os.path.join(ROOT, "examples")
+LABELS = ["Spectrum file", "Header lines to skip", "Amplitude format", "Resolution (Hz)", "Output file name"]
+# The page shows the band records of the console in full up to this many.
+LOG_RECORDS = 1000
+WAIT_S = 60
+
+failures = []
+
+
+def fail(message):
+    print("FAIL: " + message)
+    failures.append(message)
+
+
+def check(condition, message):
+    if not condition:
+        fail(message)
+    return condition
+
+
+def same_bytes(what, actual, expected):
+    if actual == expected:
+        return True
+    at = next((i for i, (a, b) in enumerate(zip(actual, expected)) if a != b), min(len(actual), len(expected)))
+    fail("%s: %d bytes against %d, first difference at byte %d: %r against %r"
+         % (what, len(actual), len(expected), at, actual[max(0, at - 30):at + 30], expected[max(0, at - 30):at + 30]))
+    return False
+
+
+def crlf(data):
+    return data.replace(b"\n", b"\r\n")
+
+
+# ---- the inputs ----
+
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def example():
+    return read(os.path.join(EXAMPLES, "machine_spectrum.txt"))
+
+
+def largest():
+    with tempfile.TemporaryDirectory() as folder:
+        path = os.path.join(folder, "largest.txt")
+        subprocess.run([sys.executable, os.path.join(ROOT, "bench", "generate_largest.py"), path], check=True)
+        return read(path)
+
+
+def lines(*text):
+    return "".join(line + "\n" for line in text).encode()
+
+
+class Case:
+    """One conversion: the file (its name and bytes) and the five answers as the form gets them."""
+
+    def __init__(self, name, file_name, data, header, amplitude, resolution, output, line_ends="lf",
+                 engine_name=None, proposed=None):
+        self.name = name
+        self.file_name = file_name
+        self.data = data
+        self.header = header
+        self.amplitude = amplitude  # "Peak" or "RMS"
+        self.resolution = resolution
+        self.output = output  # None: keep the name the page proposes
+        self.line_ends = line_ends
+        # The one-word name under which the program reads the file.
+        self.engine_name = engine_name or file_name
+        self.proposed = proposed
+
+    def answers(self, output):
+        format_answer = "1" if self.amplitude == "Peak" else "2"
+        return "\n".join([self.engine_name, self.header, format_answer, self.resolution, output]).encode() + b"\n"
+
+
+def cases():
+    example_data = example()
+    long_header = b"x" * 400 + b"\n"
+    return [
+        Case("the example, peak, 10 Hz", "machine_spectrum.txt", example_data, "3", "Peak", "10", None,
+             proposed="machine_spectrum_10hz.txt"),
+        Case("the example as RMS at 25 Hz, CR-LF output", "machine_spectrum.txt", example_data, "3", "RMS", "25",
+             "bands_25.txt", line_ends="crlf"),
+        Case("an input with CR-LF line ends", "crlf_spectrum.txt", crlf(example_data), "3", "Peak", "1e1",
+             "crlf_bands.txt"),
+        Case("five header lines, one of 400 characters", "long_header.txt",
+             lines("Survey", "Pump P-101") + long_header + lines("a", "b", "100 1", "150 2", "250 3", "290 4"),
+             "5", "RMS", "100", "long_header_100hz.txt"),
+        Case("a header count beyond 32 bits wraps as on the console", "machine_spectrum.txt", example_data,
+             "4294967299", "Peak", "100", "wrapped.txt"),
+        Case("decimal commas: a warning and an empty output", "survey.txt",
+             lines("Frequency (Hz)  Magnitude (EU RMS)", "0,00  2,5e-03", "1,25  1,4e-03", "5,00  4,1e-01"),
+             "1", "RMS", "5", "survey_5hz.txt"),
+        Case("text instead of numbers", "words.txt", lines("frequency magnitude", "ten twenty"), "0", "RMS", "10",
+             "words_10hz.txt"),
+        Case("falling frequencies: a warning", "two_spectra.txt",
+             lines("100 1", "200 1", "300 1", "100 2", "200 2"), "0", "RMS", "100", "two_100hz.txt"),
+        Case("an empty data part", "header_only.txt", lines("Header one", "Header two"), "2", "Peak", "10",
+             "header_only_10hz.txt"),
+        Case("a name with spaces is read as one word", "my spectrum.txt", example_data, "3", "Peak", "10", None,
+             engine_name="my_spectrum.txt", proposed="my_spectrum_10hz.txt"),
+        Case("a name outside ASCII", "spectre_\u00e9t\u00e9.txt", example_data, "3", "Peak", "50",
+             "bandes_\u00e9t\u00e9.txt"),
+        Case("the output name is the input's: a failure", "machine_spectrum.txt", example_data, "3", "Peak", "10",
+             "machine_spectrum.txt"),
+        Case("an output folder that does not exist: a failure", "machine_spectrum.txt", example_data, "3", "Peak",
+             "10", "missing/bands.txt"),
+    ]
+
+
+# ---- the Linux program ----
+
+def run_program(program, case, output):
+    """(status, console bytes, output bytes or None) of the Linux program on the case."""
+    with tempfile.TemporaryDirectory(prefix="corvalen-web-") as folder:
+        with open(os.path.join(folder, case.engine_name), "wb") as f:
+            f.write(case.data)
+        finished = subprocess.run([program], cwd=folder, input=case.answers(output), stdout=subprocess.PIPE,
+                                  stderr=subprocess.DEVNULL, start_new_session=True, timeout=120, check=False)
+        output_path = os.path.join(folder, output)
+        produced = read(output_path) if finished.returncode == 0 and os.path.isfile(output_path) else None
+        return finished.returncode, finished.stdout, produced
+
+
+# ---- a network that must stay silent ----
+
+PROBE_PAGE = """<!DOCTYPE html><html><head><meta charset="utf-8"><title>probe</title></head><body><script>
+new Worker(URL.createObjectURL(new Blob(["fetch('http://worker.probe.invalid/').catch(() => {})"], {type: 'text/javascript'})));
+fetch('http://page.probe.invalid/').catch(() => {});
+</script></body></html>
+"""
+PROBE_URLS = {"http://page.probe.invalid/", "http://worker.probe.invalid/"}
+
+
+def requests_from_pages(net_log):
+    """The URLs that pages opened from file:// (and their workers) asked the network for, from Chromium's net log.
+
+    Chromium's own traffic (updates, accounts, the start page's search
+    engine) is in the log too; what a page or its worker asks for is told
+    apart by its initiator, the page's opaque origin, and by the network
+    partition of file:// pages.
+    """
+    with open(net_log, encoding="utf-8", errors="replace") as f:
+        text = f.read()
+    try:
+        log = json.loads(text)
+    except ValueError:
+        # A log that Chromium did not close: the part that is whole.
+        log = json.JSONDecoder().raw_decode(text.rstrip().rstrip(",") + "]}")[0]
+    start_job = log["constants"]["logEventTypes"]["URL_REQUEST_START_JOB"]
+    urls = []
+    for event in log["events"]:
+        params = event.get("params", {})
+        if event["type"] == start_job and "url" in params:
+            if params.get("initiator") == "null" or str(params.get("network_isolation_key", "")).startswith("file://"):
+                urls.append(params["url"])
+    return urls
+
+
+# ---- the browser ----
+
+class Page:
+    def __init__(self, page, downloads, net_log):
+        self.url = "file://" + os.path.abspath(page)
+        self.downloads = downloads
+        self.profile = tempfile.mkdtemp(prefix="corvalen-chromium-")
+        options = webdriver.ChromeOptions()
+        options.binary_location = "/usr/bin/chromium"
+        for argument in ["--headless=new", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
+                         "--disable-background-networking", "--disable-component-update", "--disable-sync",
+                         "--window-size=1100,900", "--user-data-dir=" + self.profile,
+                         "--log-net-log=" + net_log]:
+            options.add_argument(argument)
+        options.add_experimental_option("prefs", {"download.default_directory": downloads,
+                                                  "download.prompt_for_download": False})
+        options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
+        self.driver = webdriver.Chrome(options=options, service=Service(executable_path="/usr/bin/chromedriver"))
+        self.driver.execute_cdp_cmd("Browser.setDownloadBehavior", {"behavior": "allow", "downloadPath": downloads})
+        self.driver.get(self.url)
+        self.script("""
+            window.longestTask = 0;
+            new PerformanceObserver((list) => {
+              for (const entry of list.getEntries()) window.longestTask = Math.max(window.longestTask, entry.duration);
+            }).observe({type: 'longtask', buffered: true});""")
+
+    def close(self):
+        self.driver.quit()
+        shutil.rmtree(self.profile, ignore_errors=True)
+
+    def script(self, text, *arguments):
+        return self.driver.execute_script(text, *arguments)
+
+    def control(self, label):
+        """The control that the visible label names; it must also be its accessible name."""
+        found = self.driver.find_elements(By.XPATH, "//label[normalize-space()=%s]" % json.dumps(label))
+        if not check(len(found) == 1, "%d labels read %r" % (len(found), label)):
+            raise SystemExit(1)
+        element = self.driver.find_element(By.ID, found[0].get_attribute("for"))
+        check(element.accessible_name == label, "the control labelled %r is named %r for a screen reader"
+              % (label, element.accessible_name))
+        return element
+
+    def button(self, name):
+        return self.driver.find_element(By.XPATH, "//button[normalize-space()=%s]" % json.dumps(name))
+
+    def type_into(self, label, text):
+        field = self.control(label)
+        field.clear()
+        field.send_keys(text)
+
+    def choose_file(self, path):
+        self.control("Spectrum file").send_keys(path)
+        # The page reads the file before it shows the preview.
+        WebDriverWait(self.driver, WAIT_S).until(
+            lambda d: d.find_element(By.ID, "preview-name").text == os.path.basename(path))
+
+    def fill(self, case, path):
+        self.choose_file(path)
+        self.type_into("Header lines to skip", case.header)
+        Select(self.control("Amplitude format")).select_by_visible_text(case.amplitude)
+        self.type_into("Resolution (Hz)", case.resolution)
+        if case.output is not None:
+            self.type_into("Output file name", case.output)
+        Select(self.control("Line ends")).select_by_value(case.line_ends)
+
+    def convert(self):
+        """Clicks Convert and waits until the page says how it went; the status text."""
+        self.button("Convert").click()
+        WebDriverWait(self.driver, WAIT_S).until(
+            lambda d: d.find_element(By.ID, "convert").is_enabled() and
+            d.find_element(By.ID, "status").text not in ("", "Converting…"))
+        # The log follows the status in a step of its own.
+        if not self.driver.find_element(By.ID, "result").is_displayed():
+            return self.driver.find_element(By.ID, "status").text
+        WebDriverWait(self.driver, WAIT_S).until(lambda d: self.log_text() != "")
+        return self.driver.find_element(By.ID, "status").text
+
+    def conversion_ms(self):
+        return self.script("""
+            const marks = (name) => performance.getEntriesByName(name);
+            const start = marks('corvalen-convert'), ready = marks('corvalen-download-ready');
+            return ready.length && start.length ? ready[ready.length - 1].startTime - start[start.length - 1].startTime : null;""")
+
+    def log_text(self):
+        return self.script("return document.querySelector('[role=log]').textContent")
+
+    def download(self, link_id):
+        """Clicks the download link and returns the name it gives and the bytes that arrive."""
+        link = self.driver.find_element(By.ID, link_id)
+        name = link.get_attribute("download")
+        target = os.path.join(self.downloads, name.replace("/", "_"))
+        link.click()
+        deadline = time.time() + WAIT_S
+        while time.time() < deadline:
+            if os.path.exists(target) and not os.path.exists(target + ".crdownload"):
+                data = read(target)
+                os.remove(target)
+                return name, data
+            time.sleep(0.05)
+        fail("no download of %s arrived" % name)
+        return name, None
+
+    def wait_for_plot(self):
+        WebDriverWait(self.driver, WAIT_S).until(
+            lambda d: d.find_element(By.ID, "plot-section").is_displayed() and
+            d.find_elements(By.CSS_SELECTOR, "#plot canvas"))
+
+    def plot_rows(self):
+        """In how many pixel rows of the plot the input points' colour shows, and in how many the bands'.
+
+        A series drawn flat along one value fills a row or two; a spectrum
+        fills hundreds."""
+        return self.script("""
+            const canvas = document.querySelector('#plot canvas');
+            const pixels = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+            const near = (i, r, g, b) => Math.abs(pixels[i] - r) + Math.abs(pixels[i + 1] - g) + Math.abs(pixels[i + 2] - b) < 60;
+            const input = new Set(), bands = new Set();
+            for (let i = 0; i < pixels.length; i += 4) {
+              const row = Math.floor(i / 4 / canvas.width);
+              if (near(i, 0x7f, 0x9c, 0xbf)) input.add(row);
+              else if (near(i, 0xd1, 0x49, 0x5b)) bands.add(row);
+            }
+            return [input.size, bands.size];""")
+
+    def screenshot(self, path, element_id=None):
+        if element_id:
+            self.driver.find_element(By.ID, element_id).screenshot(path)
+            return
+        height = self.script("return document.documentElement.scrollHeight")
+        self.driver.set_window_size(1100, height + 100)
+        time.sleep(0.3)
+        self.driver.save_screenshot(path)
+        self.driver.set_window_size(1100, 900)
+
+    def console_messages(self):
+        return [entry["message"] for entry in self.driver.get_log("browser")]
+
+
+# ---- the checks ----
+
+def expected_log(console, output, status):
+    """The console text as the page's log shows it: the band records of a long report folded in the middle."""
+    text = console.decode("utf-8", errors="replace")
+    if status != 0 or output is None:
+        return text, None
+    count = output.count(b"\n")
+    if count <= LOG_RECORDS:
+        return text, None
+    records = output.decode().split("\n")
+    start = text.index(" Reference 6 ") + len(" Reference 6 ")
+    half = LOG_RECORDS // 2
+    head = text[:start] + "\n".join(records[:half + 1])
+    tail = "\n".join(records[count - half + 1:]) + text[start + len(output):]
+    return head, tail
+
+
+def convert_case(page, program, case, work):
+    print("== " + case.name)
+    path = os.path.join(work, case.file_name)
+    with open(path, "wb") as f:
+        f.write(case.data)
+    page.fill(case, path)
+    output = page.control("Output file name").get_attribute("value")
+    if case.proposed is not None:
+        check(output == case.proposed, "the proposed output name is %r, not %r" % (output, case.proposed))
+    if case.engine_name != case.file_name:
+        note = page.driver.find_element(By.ID, "file-note").text
+        check(case.engine_name in note, "the page does not say that it reads the file as %s: %r"
+              % (case.engine_name, note))
+    status_text = page.convert()
+    status, console, produced = run_program(program, case, output)
+    download_shown = page.driver.find_element(By.ID, "download-line").is_displayed()
+    if status == 0:
+        check(status_text.startswith("Converted"), "the page says %r where the program succeeds" % status_text)
+        check(download_shown, "no download link after a conversion that succeeded")
+        name, data = page.download("download")
+        check(name == output, "the download is named %r, not %r" % (name, output))
+        transform = crlf if case.line_ends == "crlf" else (lambda data: data)
+        if data is not None:
+            same_bytes("the downloaded output file", data, transform(produced))
+        _, data = page.download("console-download")
+        if data is not None:
+            same_bytes("the saved console text", data, transform(console))
+    else:
+        check(status_text.startswith("The conversion failed"), "the page says %r where the program fails" % status_text)
+        check(not download_shown, "a download link after a failed conversion")
+        last_line = [line for line in console.decode().split("\n") if line.strip()][-1].strip()
+        check(last_line in status_text, "the failure %r is not in the status %r" % (last_line, status_text))
+    head, tail = expected_log(console, produced, status)
+    log = page.log_text()
+    if tail is None:
+        check(log == head, "the log differs from the console text:\n%r\nagainst\n%r" % (log[-300:], head[-300:]))
+    else:
+        check(log.startswith(head) and log.endswith(tail) and "more band records" in log[len(head):len(log) - len(tail)],
+              "the log of a long report is not the console text folded in the middle")
+    for warning in [line for line in console.decode().split("\n") if line.startswith(" Warning:")]:
+        standing_out = page.script(
+            "return [...document.querySelectorAll('[role=log] strong')].map((e) => e.textContent)")
+        check(any(warning in text for text in standing_out), "the warning %r does not stand out" % warning)
+    return status, produced
+
+
+def check_fields(page, work):
+    """Fields that the console would misread get a message, and nothing is converted."""
+    print("== fields the console would misread")
+    path = os.path.join(work, "machine_spectrum.txt")
+    with open(path, "wb") as f:
+        f.write(example())
+    page.choose_file(path)
+    Select(page.control("Amplitude format")).select_by_visible_text("Peak")
+    page.type_into("Resolution (Hz)", "10")
+    page.type_into("Output file name", "fields.txt")
+    bad = [("Header lines to skip", "1.5", "3", "header-lines-problem"),
+           ("Header lines to skip", "three", "3", "header-lines-problem"),
+           ("Resolution (Hz)", "10 Hz", "10", "resolution-problem"),
+           ("Resolution (Hz)", "0,5", "0.5", "resolution-problem"),
+           ("Resolution (Hz)", "inf", "10", "resolution-problem"),
+           ("Output file name", "my bands.txt", "fields.txt", "output-name-problem"),
+           ("Output file name", "", "fields.txt", "output-name-problem")]
+    for label, value, good, problem_id in bad:
+        page.type_into(label, value)
+        before = page.script("return performance.getEntriesByName('corvalen-convert').length")
+        status = page.convert()
+        problem = page.driver.find_element(By.ID, problem_id).text
+        check(problem != "", "no message beside %s for %r" % (label, value))
+        check(page.control(label).get_attribute("aria-invalid") == "true", "%s is not marked invalid for %r" % (label, value))
+        check("need a change" in status, "the status after %s = %r is %r" % (label, value, status))
+        check(page.script("return performance.getEntriesByName('corvalen-convert').length") == before,
+              "%s = %r was converted" % (label, value))
+        page.type_into(label, good)
+        check(page.driver.find_element(By.ID, problem_id).text == "", "the message beside %s stays for %r" % (label, good))
+
+
+def check_largest(page, program, work, runs):
+    print("== the largest input, %d conversions" % runs)
+    case = Case("the largest input", "largest.txt", largest(), "2", "Peak", "0.05", None, proposed="largest_0.05hz.txt")
+    times = []
+    longest = []
+    for _ in range(runs):
+        page.script("window.longestTask = 0;")
+        _, produced = convert_case(page, program, case, work)
+        times.append(page.conversion_ms())
+        page.wait_for_plot()
+        longest.append(page.script("return window.longestTask;"))
+        # The table draws only the rows in view, and the last record when scrolled to the end.
+        rows = page.script("return document.querySelectorAll('#band-rows tr:not(.spacer)').length")
+        check(0 < rows <= 100, "the table has %d rows in the document" % rows)
+        check(page.script("return document.getElementById('band-table').getAttribute('aria-rowcount')") == "200000",
+              "the table does not count 199,999 records and its heading")
+        page.script("const s = document.getElementById('band-scroll'); s.scrollTop = s.scrollHeight;")
+        time.sleep(0.3)
+        last = page.script("const r = [...document.querySelectorAll('#band-rows tr:not(.spacer)')].pop();"
+                           "return [...r.cells].map((c) => c.textContent);")
+        record = [field.strip() for field in produced.decode().split("\n")[-1].split("\t")[1:]]
+        check(last == ["199999"] + record, "the table's last row is %r, the last record %r" % (last, record))
+    print("Convert to download link: %s ms (best %.0f ms); longest task on the page's thread: %s ms"
+          % (", ".join("%.0f" % t for t in times), min(times), ", ".join("%.0f" % t for t in longest)))
+    check(min(times) < 1000, "the largest input takes %.0f ms at best from Convert to the download link" % min(times))
+    check(min(longest) < 1000, "the page froze for %.0f ms at best" % min(longest))
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--page", required=True)
+    parser.add_argument("--program", required=True)
+    parser.add_argument("--out", required=True)
+    parser.add_argument("--largest-runs", type=int, default=3)
+    args = parser.parse_args()
+    program = os.path.abspath(args.program)
+    os.makedirs(args.out, exist_ok=True)
+
+    net_log = os.path.join(os.path.abspath(args.out), "netlog.json")
+    with tempfile.TemporaryDirectory(prefix="corvalen-web-files-") as work, \
+            tempfile.TemporaryDirectory(prefix="corvalen-web-downloads-") as downloads:
+        page = Page(args.page, downloads, net_log)
+        try:
+            for label in LABELS:
+                page.control(label)
+            all_cases = cases()
+            convert_case(page, program, all_cases[0], work)
+            page.wait_for_plot()
+            input_rows, band_rows = page.plot_rows()
+            check(input_rows > 40 and band_rows > 40, "the plot's input points fill %d pixel rows, its bands %d"
+                  % (input_rows, band_rows))
+            page.screenshot(os.path.join(args.out, "page_example.png"))
+            page.screenshot(os.path.join(args.out, "plot_example.png"), "plot-section")
+            Select(page.control("Amplitude axis")).select_by_visible_text("linear")
+            page.wait_for_plot()
+            Select(page.control("Amplitude axis")).select_by_visible_text("logarithmic")
+            for case in all_cases[1:]:
+                convert_case(page, program, case, work)
+            check_fields(page, work)
+            check_largest(page, program, work, args.largest_runs)
+            for message in page.console_messages():
+                fail("the browser's console says: " + message)
+
+            # A page without the policy, whose requests the watch must see.
+            probe = os.path.join(work, "probe.html")
+            with open(probe, "w", encoding="utf-8") as f:
+                f.write(PROBE_PAGE)
+            page.driver.get("file://" + probe)
+            time.sleep(2)
+        finally:
+            page.close()
+    requested = requests_from_pages(net_log)
+    check(PROBE_URLS <= set(requested), "the net log does not show the requests of a page and its worker: %r" % requested)
+    for url in requested:
+        check(url in PROBE_URLS, "the page asked the network for %s" % url)
+
+    if failures:
+        print("%d check(s) failed" % len(failures))
+        return 1
+    print("the page converts every case as the Linux program does; no request left the page")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
