@@ -229,6 +229,7 @@
     byId('plot-section').hidden = true;
     if (plot) plot.destroy();
     plot = null;
+    byId('plot').textContent = 'Drawing the plot…';
     table.show(null);
   }
 
@@ -252,6 +253,8 @@
       offerDownload('output');
       performance.mark('corvalen-download-ready');
       say(`Converted into ${outputName}.`, 'done');
+      // The plot keeps its place while its points come.
+      byId('plot-section').hidden = false;
     } else {
       const lines = decode(message.console).split('\n').map((line) => line.trim()).filter(Boolean);
       say(`The conversion failed: ${lines[lines.length - 1] || 'no message'}`, 'problem');
@@ -279,13 +282,12 @@
   }
 
   // Where each line feed of the output stands: record i begins at the
-  // (i)th line feed and ends before the next.
+  // (i)th line feed and ends before the next. A record is at least 29 bytes.
   function lineEnds(bytes) {
+    const positions = new Uint32Array(Math.floor(bytes.length / 29) + 1);
     let count = 0;
-    for (let at = bytes.indexOf(10); at >= 0; at = bytes.indexOf(10, at + 1)) count++;
-    const positions = new Uint32Array(count);
-    for (let at = bytes.indexOf(10), k = 0; at >= 0; at = bytes.indexOf(10, at + 1)) positions[k++] = at;
-    return positions;
+    for (let i = 0; i < bytes.length; i++) if (bytes[i] === 10) positions[count++] = i;
+    return positions.subarray(0, count);
   }
 
   function recordText(i) {
@@ -317,15 +319,17 @@
     if (which === 'output') {
       const download = byId('download');
       download.href = links.output;
-      download.download = result.outputName;
+      // A path names its folder in the program's file system; the file saved is its last part.
+      download.download = result.outputName.split('/').pop();
       download.textContent = `Download ${result.outputName}`;
       byId('download-size').textContent =
         ` (${bytes.length.toLocaleString('en')} bytes, ${lineEndSelect.value === 'crlf' ? 'CR-LF' : 'LF'} line ends)`;
       byId('download-line').hidden = false;
     } else {
       const link = byId('console-download');
-      const dot = result.outputName.lastIndexOf('.');
-      link.download = (dot > 0 ? result.outputName.slice(0, dot) : result.outputName) + '_console.txt';
+      const name = result.outputName.split('/').pop();
+      const dot = name.lastIndexOf('.');
+      link.download = (dot > 0 ? name.slice(0, dot) : name) + '_console.txt';
       link.href = links.console;
     }
   }
@@ -446,19 +450,27 @@
   // The input points that can be drawn, in rising frequency.
   function inputLine(logarithmic) {
     const {frequency, amplitude} = result.plot;
-    const drawable = (i) => Number.isFinite(frequency[i]) && Number.isFinite(amplitude[i]) && (!logarithmic || amplitude[i] > 0);
+    let x = new Float64Array(frequency.length);
+    let y = new Float64Array(frequency.length);
     let count = 0;
     let rising = true;
-    for (let i = 0, last = -Infinity; i < frequency.length; i++) {
-      if (!drawable(i)) continue;
-      count++;
-      rising = rising && last <= frequency[i];
-      last = frequency[i];
+    for (let i = 0; i < frequency.length; i++) {
+      const f = frequency[i];
+      const a = amplitude[i];
+      if (!Number.isFinite(f) || !Number.isFinite(a) || (logarithmic && a <= 0)) continue;
+      if (count > 0 && f < x[count - 1]) rising = false;
+      x[count] = f;
+      y[count++] = a;
     }
-    let order = new Uint32Array(count);
-    for (let i = 0, k = 0; i < frequency.length; i++) if (drawable(i)) order[k++] = i;
-    if (!rising) order = order.sort((a, b) => frequency[a] - frequency[b]);
-    return {x: Float64Array.from(order, (i) => frequency[i]), y: Float64Array.from(order, (i) => amplitude[i])};
+    x = x.subarray(0, count);
+    y = y.subarray(0, count);
+    if (!rising) {
+      const order = new Uint32Array(count).map((_, i) => i).sort((a, b) => x[a] - x[b]);
+      const sortedX = Float64Array.from(order, (i) => x[i]);
+      y = Float64Array.from(order, (i) => y[i]);
+      x = sortedX;
+    }
+    return {x, y};
   }
 
   // The bands as a step function: each x holds its y up to the next x. A
@@ -564,6 +576,7 @@
     const logarithmic = byId('amplitude-axis').value === 'log';
     const {data, range} = plotData(logarithmic);
     if (plot) plot.destroy();
+    container.replaceChildren();
     const axisColour = '#333';
     const legendValue = (u, value) => (Number.isFinite(value) ? axisNumber(value) : '–');
     plot = new uPlot({

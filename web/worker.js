@@ -10,7 +10,7 @@
 //   is the program's own, byte for byte.
 // - Standard output goes to a device that takes whole writes: emscripten's
 //   default calls a function per byte, which for the largest run is millions
-//   of calls.
+//   of calls. The output file goes to such a device too (see collectsOutput).
 // - The result is posted as soon as the run ends, so that the page can offer
 //   the download at once; what the plot needs follows in a second message:
 //   the input points, read by the program's reader from the same answers,
@@ -29,10 +29,15 @@ function bytesFromBase64(text) {
   return bytes;
 }
 
-// Bytes appended in pieces, kept in one buffer that doubles as it fills.
+// Room for the largest run's output, 199,999 records of some 30 bytes, and
+// for its console text, which repeats them. Fresh memory costs only where it
+// is written, so the room is cheap, and the bytes are never copied to grow.
+const ROOM_BYTES = 8 << 20;
+
+// Bytes written in pieces, kept in one buffer that doubles when it is full.
 class GrowingBytes {
   constructor() {
-    this.buffer = new Uint8Array(1 << 16);
+    this.buffer = new Uint8Array(ROOM_BYTES);
     this.length = 0;
   }
 
@@ -48,13 +53,29 @@ class GrowingBytes {
     this.length += piece.length;
   }
 
+  // The bytes written, without a copy.
   bytes() {
-    return this.buffer.slice(0, this.length);
+    return this.buffer.subarray(0, this.length);
   }
 }
 
+let nextDevice = 0;
+
+// A device at `path` that keeps everything written to it in `bytes`. The
+// module's memory is handed over as signed bytes; it is viewed as unsigned.
+function makeCollector(FS, path, bytes) {
+  const device = FS.makedev(64, nextDevice++ % 256);
+  FS.registerDevice(device, {
+    write(stream, buffer, offset, length) {
+      bytes.append(new Uint8Array(buffer.buffer, buffer.byteOffset + offset, length));
+      return length;
+    },
+  });
+  FS.mkdev(path, device);
+}
+
 // A fresh instance whose standard input holds `answers` and whose standard
-// output is collected in `consoleText`.
+// output is collected in `consoleText`, in an empty working folder.
 async function freshEngine(answers, consoleText) {
   const compiled = await compiledEngine;
   let answerPosition = 0;
@@ -69,15 +90,7 @@ async function freshEngine(answers, consoleText) {
     printErr: () => {},
   });
   const FS = engine.FS;
-  growFilesByDoubling(FS);
-  const device = FS.makedev(64, 0);
-  FS.registerDevice(device, {
-    write(stream, buffer, offset, length) {
-      consoleText.append(buffer.subarray(offset, offset + length));
-      return length;
-    },
-  });
-  FS.mkdev('/dev/console-text', device);
+  makeCollector(FS, '/dev/console-text', consoleText);
   FS.close(FS.getStream(1));
   FS.open('/dev/console-text', 'w', 0, 1, 1);
   FS.mkdir('/work');
@@ -88,17 +101,15 @@ async function freshEngine(answers, consoleText) {
   return engine;
 }
 
-// Emscripten's in-memory files grow by an eighth once past a megabyte, so
-// the largest output, written a quarter of a megabyte at a time, is copied
-// whole for nearly every write; doubling makes that a few copies.
-function growFilesByDoubling(FS) {
-  const memfs = FS.filesystems && FS.filesystems.MEMFS;
-  if (!memfs || typeof memfs.expandFileStorage !== 'function') return;
-  const expand = memfs.expandFileStorage;
-  memfs.expandFileStorage = (node, capacity) => {
-    const had = node.contents ? node.contents.length : 0;
-    if (capacity > had) expand(node, Math.max(capacity, 2 * had));
-  };
+// The output file, where its name is a plain name in the working folder
+// that names nothing yet, is a device of the same kind: the program opens
+// it, writes it and closes it as it does a file, and the bytes come to rest
+// in one place instead of in the in-memory file system, which grows a file
+// by an eighth at a time and copies it whole each time. Any other name (a
+// path, or the input's own name, which the program refuses) stays a name in
+// the file system, so that the program meets it as it would on a disk.
+function collectsOutput(FS, name) {
+  return name !== '' && name !== '.' && name !== '..' && !name.includes('/') && !FS.analyzePath(name).exists;
 }
 
 // request: {run, fileName, fileBytes (ArrayBuffer), answers (Uint8Array), outputName}.
@@ -107,17 +118,21 @@ function growFilesByDoubling(FS) {
 async function convert(request) {
   const consoleText = new GrowingBytes();
   const engine = await freshEngine(request.answers, consoleText);
+  const FS = engine.FS;
   // The bytes were handed over to this worker; the file system keeps them
   // rather than a copy.
-  engine.FS.writeFile(request.fileName, new Uint8Array(request.fileBytes), {canOwn: true});
+  FS.writeFile(request.fileName, new Uint8Array(request.fileBytes), {canOwn: true});
+  const outputText = collectsOutput(FS, request.outputName) ? new GrowingBytes() : null;
+  if (outputText) makeCollector(FS, request.outputName, outputText);
+
   const status = engine.callMain([]);
   let output = null;
-  if (status === 0) output = engine.FS.readFile(request.outputName);
+  if (status === 0) output = outputText ? outputText.bytes() : FS.readFile(request.outputName);
+  // The output goes to the page; the plot's band values are read from a copy.
+  const records = output ? output.slice() : null;
   const consoleBytes = consoleText.bytes();
   const transfer = [consoleBytes.buffer];
   if (output) transfer.push(output.buffer);
-  // The output goes to the page; the plot's band values are read from the file again.
-  const records = status === 0 ? engine.FS.readFile(request.outputName) : null;
   self.postMessage({kind: 'result', run: request.run, status, console: consoleBytes, output}, transfer);
 
   if (status !== 0) return;

@@ -25,23 +25,21 @@ Why it is shaped so:
   to a ready download link must be under a second, and the longest task on
   the page's thread while it converts, fills the table and draws the plot
   is reported, as it is what freezes the page.
-Screenshots of the page and of the plot with the example converted go to
-the --out folder.
+A screenshot of the page with the example converted, down to its plot,
+goes to the --out folder.
 """
 import argparse
 import json
 import os
-import shutil
 import subprocess
 import sys
 import tempfile
 import time
 
-from selenium import webdriver
-from selenium.common.exceptions import TimeoutException
-from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.by import By
-from selenium.webdriver.support.ui import Select, WebDriverWait
+from selenium.webdriver.support.ui import Select
+
+from page_driver import Case, Page, read, run_program
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
@@ -49,7 +47,6 @@ EXAMPLES = os.path.join(ROOT, "examples")
 LABELS = ["Spectrum file", "Header lines to skip", "Amplitude format", "Resolution (Hz)", "Output file name"]
 # The page shows the band records of the console in full up to this many.
 LOG_RECORDS = 1000
-WAIT_S = 60
 
 failures = []
 
@@ -80,11 +77,6 @@ def crlf(data):
 
 # ---- the inputs ----
 
-def read(path):
-    with open(path, "rb") as f:
-        return f.read()
-
-
 def example():
     return read(os.path.join(EXAMPLES, "machine_spectrum.txt"))
 
@@ -98,28 +90,6 @@ def largest():
 
 def lines(*text):
     return "".join(line + "\n" for line in text).encode()
-
-
-class Case:
-    """One conversion: the file (its name and bytes) and the five answers as the form gets them."""
-
-    def __init__(self, name, file_name, data, header, amplitude, resolution, output, line_ends="lf",
-                 engine_name=None, proposed=None):
-        self.name = name
-        self.file_name = file_name
-        self.data = data
-        self.header = header
-        self.amplitude = amplitude  # "Peak" or "RMS"
-        self.resolution = resolution
-        self.output = output  # None: keep the name the page proposes
-        self.line_ends = line_ends
-        # The one-word name under which the program reads the file.
-        self.engine_name = engine_name or file_name
-        self.proposed = proposed
-
-    def answers(self, output):
-        format_answer = "1" if self.amplitude == "Peak" else "2"
-        return "\n".join([self.engine_name, self.header, format_answer, self.resolution, output]).encode() + b"\n"
 
 
 def cases():
@@ -150,25 +120,13 @@ def cases():
              engine_name="my_spectrum.txt", proposed="my_spectrum_10hz.txt"),
         Case("a name outside ASCII", "spectre_\u00e9t\u00e9.txt", example_data, "3", "Peak", "50",
              "bandes_\u00e9t\u00e9.txt"),
+        Case("an output name with a folder part", "machine_spectrum.txt", example_data, "3", "Peak", "20",
+             "./bands_20.txt"),
         Case("the output name is the input's: a failure", "machine_spectrum.txt", example_data, "3", "Peak", "10",
              "machine_spectrum.txt"),
         Case("an output folder that does not exist: a failure", "machine_spectrum.txt", example_data, "3", "Peak",
              "10", "missing/bands.txt"),
     ]
-
-
-# ---- the Linux program ----
-
-def run_program(program, case, output):
-    """(status, console bytes, output bytes or None) of the Linux program on the case."""
-    with tempfile.TemporaryDirectory(prefix="corvalen-web-") as folder:
-        with open(os.path.join(folder, case.engine_name), "wb") as f:
-            f.write(case.data)
-        finished = subprocess.run([program], cwd=folder, input=case.answers(output), stdout=subprocess.PIPE,
-                                  stderr=subprocess.DEVNULL, start_new_session=True, timeout=120, check=False)
-        output_path = os.path.join(folder, output)
-        produced = read(output_path) if finished.returncode == 0 and os.path.isfile(output_path) else None
-        return finished.returncode, finished.stdout, produced
 
 
 # ---- a network that must stay silent ----
@@ -204,145 +162,6 @@ def requests_from_pages(net_log):
             if params.get("initiator") == "null" or str(params.get("network_isolation_key", "")).startswith("file://"):
                 urls.append(params["url"])
     return urls
-
-
-# ---- the browser ----
-
-class Page:
-    def __init__(self, page, downloads, net_log):
-        self.url = "file://" + os.path.abspath(page)
-        self.downloads = downloads
-        self.profile = tempfile.mkdtemp(prefix="corvalen-chromium-")
-        options = webdriver.ChromeOptions()
-        options.binary_location = "/usr/bin/chromium"
-        for argument in ["--headless=new", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
-                         "--disable-background-networking", "--disable-component-update", "--disable-sync",
-                         "--window-size=1100,900", "--user-data-dir=" + self.profile,
-                         "--log-net-log=" + net_log]:
-            options.add_argument(argument)
-        options.add_experimental_option("prefs", {"download.default_directory": downloads,
-                                                  "download.prompt_for_download": False})
-        options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
-        self.driver = webdriver.Chrome(options=options, service=Service(executable_path="/usr/bin/chromedriver"))
-        self.driver.execute_cdp_cmd("Browser.setDownloadBehavior", {"behavior": "allow", "downloadPath": downloads})
-        self.driver.get(self.url)
-        self.script("""
-            window.longestTask = 0;
-            new PerformanceObserver((list) => {
-              for (const entry of list.getEntries()) window.longestTask = Math.max(window.longestTask, entry.duration);
-            }).observe({type: 'longtask', buffered: true});""")
-
-    def close(self):
-        self.driver.quit()
-        shutil.rmtree(self.profile, ignore_errors=True)
-
-    def script(self, text, *arguments):
-        return self.driver.execute_script(text, *arguments)
-
-    def control(self, label):
-        """The control that the visible label names; it must also be its accessible name."""
-        found = self.driver.find_elements(By.XPATH, "//label[normalize-space()=%s]" % json.dumps(label))
-        if not check(len(found) == 1, "%d labels read %r" % (len(found), label)):
-            raise SystemExit(1)
-        element = self.driver.find_element(By.ID, found[0].get_attribute("for"))
-        check(element.accessible_name == label, "the control labelled %r is named %r for a screen reader"
-              % (label, element.accessible_name))
-        return element
-
-    def button(self, name):
-        return self.driver.find_element(By.XPATH, "//button[normalize-space()=%s]" % json.dumps(name))
-
-    def type_into(self, label, text):
-        field = self.control(label)
-        field.clear()
-        field.send_keys(text)
-
-    def choose_file(self, path):
-        self.control("Spectrum file").send_keys(path)
-        # The page reads the file before it shows the preview.
-        WebDriverWait(self.driver, WAIT_S).until(
-            lambda d: d.find_element(By.ID, "preview-name").text == os.path.basename(path))
-
-    def fill(self, case, path):
-        self.choose_file(path)
-        self.type_into("Header lines to skip", case.header)
-        Select(self.control("Amplitude format")).select_by_visible_text(case.amplitude)
-        self.type_into("Resolution (Hz)", case.resolution)
-        if case.output is not None:
-            self.type_into("Output file name", case.output)
-        Select(self.control("Line ends")).select_by_value(case.line_ends)
-
-    def convert(self):
-        """Clicks Convert and waits until the page says how it went; the status text."""
-        self.button("Convert").click()
-        WebDriverWait(self.driver, WAIT_S).until(
-            lambda d: d.find_element(By.ID, "convert").is_enabled() and
-            d.find_element(By.ID, "status").text not in ("", "Converting…"))
-        # The log follows the status in a step of its own.
-        if not self.driver.find_element(By.ID, "result").is_displayed():
-            return self.driver.find_element(By.ID, "status").text
-        WebDriverWait(self.driver, WAIT_S).until(lambda d: self.log_text() != "")
-        return self.driver.find_element(By.ID, "status").text
-
-    def conversion_ms(self):
-        return self.script("""
-            const marks = (name) => performance.getEntriesByName(name);
-            const start = marks('corvalen-convert'), ready = marks('corvalen-download-ready');
-            return ready.length && start.length ? ready[ready.length - 1].startTime - start[start.length - 1].startTime : null;""")
-
-    def log_text(self):
-        return self.script("return document.querySelector('[role=log]').textContent")
-
-    def download(self, link_id):
-        """Clicks the download link and returns the name it gives and the bytes that arrive."""
-        link = self.driver.find_element(By.ID, link_id)
-        name = link.get_attribute("download")
-        target = os.path.join(self.downloads, name.replace("/", "_"))
-        link.click()
-        deadline = time.time() + WAIT_S
-        while time.time() < deadline:
-            if os.path.exists(target) and not os.path.exists(target + ".crdownload"):
-                data = read(target)
-                os.remove(target)
-                return name, data
-            time.sleep(0.05)
-        fail("no download of %s arrived" % name)
-        return name, None
-
-    def wait_for_plot(self):
-        WebDriverWait(self.driver, WAIT_S).until(
-            lambda d: d.find_element(By.ID, "plot-section").is_displayed() and
-            d.find_elements(By.CSS_SELECTOR, "#plot canvas"))
-
-    def plot_rows(self):
-        """In how many pixel rows of the plot the input points' colour shows, and in how many the bands'.
-
-        A series drawn flat along one value fills a row or two; a spectrum
-        fills hundreds."""
-        return self.script("""
-            const canvas = document.querySelector('#plot canvas');
-            const pixels = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
-            const near = (i, r, g, b) => Math.abs(pixels[i] - r) + Math.abs(pixels[i + 1] - g) + Math.abs(pixels[i + 2] - b) < 60;
-            const input = new Set(), bands = new Set();
-            for (let i = 0; i < pixels.length; i += 4) {
-              const row = Math.floor(i / 4 / canvas.width);
-              if (near(i, 0x7f, 0x9c, 0xbf)) input.add(row);
-              else if (near(i, 0xd1, 0x49, 0x5b)) bands.add(row);
-            }
-            return [input.size, bands.size];""")
-
-    def screenshot(self, path, element_id=None):
-        if element_id:
-            self.driver.find_element(By.ID, element_id).screenshot(path)
-            return
-        height = self.script("return document.documentElement.scrollHeight")
-        self.driver.set_window_size(1100, height + 100)
-        time.sleep(0.3)
-        self.driver.save_screenshot(path)
-        self.driver.set_window_size(1100, 900)
-
-    def console_messages(self):
-        return [entry["message"] for entry in self.driver.get_log("browser")]
 
 
 # ---- the checks ----
@@ -383,11 +202,13 @@ def convert_case(page, program, case, work):
         check(status_text.startswith("Converted"), "the page says %r where the program succeeds" % status_text)
         check(download_shown, "no download link after a conversion that succeeded")
         name, data = page.download("download")
-        check(name == output, "the download is named %r, not %r" % (name, output))
+        check(data is not None, "no download of %s arrived" % name)
+        check(name == os.path.basename(output), "the download is named %r, not %r" % (name, os.path.basename(output)))
         transform = crlf if case.line_ends == "crlf" else (lambda data: data)
         if data is not None:
             same_bytes("the downloaded output file", data, transform(produced))
-        _, data = page.download("console-download")
+        name, data = page.download("console-download")
+        check(data is not None, "no download of %s arrived" % name)
         if data is not None:
             same_bytes("the saved console text", data, transform(console))
     else:
@@ -483,16 +304,19 @@ def main():
             tempfile.TemporaryDirectory(prefix="corvalen-web-downloads-") as downloads:
         page = Page(args.page, downloads, net_log)
         try:
-            for label in LABELS:
-                page.control(label)
+            for label in LABELS + ["Line ends"]:
+                name = page.control(label).accessible_name
+                check(name == label, "the control labelled %r is named %r for a screen reader" % (label, name))
+            check(page.button("Convert").accessible_name == "Convert", "the Convert button has another name")
             all_cases = cases()
             convert_case(page, program, all_cases[0], work)
             page.wait_for_plot()
             input_rows, band_rows = page.plot_rows()
             check(input_rows > 40 and band_rows > 40, "the plot's input points fill %d pixel rows, its bands %d"
                   % (input_rows, band_rows))
-            page.screenshot(os.path.join(args.out, "page_example.png"))
-            page.screenshot(os.path.join(args.out, "plot_example.png"), "plot-section")
+            page.screenshot(os.path.join(args.out, "page_example.png"), "plot-section")
+            name = page.control("Amplitude axis").accessible_name
+            check(name == "Amplitude axis", "the plot's axis choice is named %r for a screen reader" % name)
             Select(page.control("Amplitude axis")).select_by_visible_text("linear")
             page.wait_for_plot()
             Select(page.control("Amplitude axis")).select_by_visible_text("logarithmic")
