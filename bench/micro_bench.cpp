@@ -18,6 +18,7 @@
 #include "rebin/byte_source.h"
 #include "rebin/spectrum_reader.h"
 #include "support/memory_file.h"
+#include "support/memory_source.h"
 
 namespace corvalen {
 namespace {
@@ -56,6 +57,32 @@ void scanAndConvert(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * static_cast<long>(text.size()));
 }
 BENCHMARK(scanAndConvert);
+
+// The exact conversion alone, on numbers that the shortcut leaves to it:
+// numpy's savetxt ("%.18e") and round-trip ("%.17g") texts have more digits
+// than it takes, small amplitudes a larger exponent; at the bottom of the
+// range the halfway points it compares with have hundreds of digits.
+void convertExactly(benchmark::State& state, const char* format, double scale) {
+    std::mt19937_64 random(13);
+    std::uniform_real_distribution<double> amplitude(1e-6, 2.0);
+    std::vector<ScannedNumber> numbers(1024);
+    char text[64];
+    for (ScannedNumber& number : numbers) {
+        std::snprintf(text, sizeof text, format, amplitude(random) * scale);
+        testing::MemorySource in{text};
+        scanNumber(in, number);
+    }
+    std::size_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(detail::toDoubleExactly(numbers[i]));
+        i = (i + 1) & 1023;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK_CAPTURE(convertExactly, savetxt, "%.18e", 1.0);
+BENCHMARK_CAPTURE(convertExactly, roundTrip, "%.17g", 1.0);
+BENCHMARK_CAPTURE(convertExactly, small, "%.6e", 1e-25);
+BENCHMARK_CAPTURE(convertExactly, subnormal, "%.17g", 1e-310);
 
 void formatCentres(benchmark::State& state) {
     char out[maxFixed2Length(10)];

@@ -1,7 +1,8 @@
-# Builds GoogleTest from Debian's sources (package googletest) for a cross build: the Windows program and the other Linux processors.
+# Builds GoogleTest from Debian's sources (package googletest) for a cross build (the Windows program, the other Linux processors) or one with LLVM's libc++.
 #
-# Debian ships GoogleTest compiled for the build machine only, so a cross
-# build compiles its sources with the cross compiler and the project's flags
+# Debian ships GoogleTest compiled for the build machine and its libstdc++
+# only, so such a build compiles its sources with its own compiler, standard
+# library and the project's flags
 # (the same floating-point and instruction-set choices), but without our
 # warnings as errors: its code is not ours to fix. It provides the same
 # GTest::gtest_main target as find_package(GTest). Optimised lightly: the

@@ -12,6 +12,14 @@
 
 namespace corvalen {
 
+// emscripten 3.1.6's libc++ lacks std::bit_cast; its compiler has the builtin behind it.
+#if defined(__cpp_lib_bit_cast)
+using std::bit_cast;
+#else
+template <class To, class From>
+constexpr To bit_cast(const From& from) { return __builtin_bit_cast(To, from); }
+#endif
+
 enum class DoubleKind {
     Zero,
     Subnormal,  // no hidden bit: significand below 2^52, exponent -1074
@@ -40,7 +48,7 @@ constexpr BinaryDouble decodeDouble(double value) {
     constexpr int kExponentOffset = 1023 + kFractionBits;
     constexpr std::uint64_t kHiddenBit = std::uint64_t{1} << kFractionBits;
 
-    const auto bits = std::bit_cast<std::uint64_t>(value);
+    const auto bits = bit_cast<std::uint64_t>(value);
     const bool negative = (bits >> 63) != 0;
     const auto biasedExponent = static_cast<int>((bits >> kFractionBits) & kExponentAllOnes);
     const std::uint64_t fraction = bits & (kHiddenBit - 1);

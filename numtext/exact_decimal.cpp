@@ -82,19 +82,21 @@ void multiplyByPowerOfTwo(BigDecimal& n, int exponent) {
 }  // namespace
 
 void exactDecimal(double value, ExactDecimal& out) {
+    // Zeros, infinities and NaNs decode to a zero significand, so they get no
+    // digits: a misuse stays harmless instead of reading past the limbs.
+    const BinaryDouble decoded = decodeDouble(value);
+    exactDecimal(decoded.significand, decoded.exponent, out);
+}
+
+void exactDecimal(std::uint64_t significand, int binaryExponent, ExactDecimal& out) {
     out.count = 0;
     out.pointPosition = 0;
-
-    const BinaryDouble decoded = decodeDouble(value);
-    // Zeros have no significant digits. Infinities and NaNs have no
-    // expansion; leaving them empty keeps a misuse harmless instead of
-    // reading past the limbs.
-    if (decoded.kind == DoubleKind::Zero || !isFinite(decoded.kind)) return;
+    if (significand == 0) return;
 
     // Trailing zero bits only make the power of five longer than it needs to be.
-    const int trailingZeros = std::countr_zero(decoded.significand);
-    std::uint64_t significand = decoded.significand >> trailingZeros;
-    const int binaryExponent = decoded.exponent + trailingZeros;
+    const int trailingZeros = std::countr_zero(significand);
+    significand >>= trailingZeros;
+    binaryExponent += trailingZeros;
 
     BigDecimal n;
     n.size = 0;

@@ -9,11 +9,13 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 namespace corvalen {
 
 // 1074 fractional binary digits give at most 1074 fractional decimal digits and
-// 309 integer digits; the significant ones never exceed 767.
+// 309 integer digits; the significant ones never exceed 767, and 768 for the
+// points halfway between two doubles, which have one fractional digit more.
 constexpr std::size_t kMaxExactDigits = 800;
 
 // The magnitude's significant digits as ASCII ('1'..'9' first, no trailing
@@ -27,5 +29,9 @@ struct ExactDecimal {
 // Exact expansion of |value|. Zeros have no digits, and so, having no
 // expansion, do infinities and NaNs.
 void exactDecimal(double value, ExactDecimal& out);
+
+// Exact expansion of significand * 2^binaryExponent, for a double's
+// (significand, exponent) pair or a halfway point's (2m + 1, q - 1).
+void exactDecimal(std::uint64_t significand, int binaryExponent, ExactDecimal& out);
 
 }  // namespace corvalen

@@ -186,7 +186,7 @@ constexpr double kExactPowersOfTen[] = {
 };
 constexpr std::uint64_t kExactIntegerLimit = std::uint64_t{1} << 53;
 
-// Every number, by its digits written out and read back (number_scan.cpp).
+// Every number, by its digits compared with the points halfway between doubles (number_scan.cpp).
 double toDoubleExactly(const ScannedNumber& number);
 
 }  // namespace detail

@@ -1,12 +1,12 @@
 #!/usr/bin/env python3
-"""Runs the program built for another processor under its emulator and checks that it writes the bytes of the build machine's program.
+"""Runs the program built another way (for another processor, under its emulator, or with another standard library) and checks that it writes the bytes of the build machine's program.
 
-Usage: same_output.py --emulator qemu-ARCH --program corvalen --examples DIR
+Usage: same_output.py [--emulator qemu-ARCH] --program corvalen --examples DIR
                       [--reference NATIVE_CORVALEN --generator generate_largest.py]
 
 Why it is shaped so: the output is promised to be the same to the byte on
-every processor, so the checks compare whole files and the whole console
-text, not values. The example has its expected output in the repository;
+every processor and with every standard library, so the checks compare whole
+files and the whole console text, not values. The example has its expected output in the repository;
 the largest input (199,999 points, every band of the finest grid) has none,
 so there the build machine's own program, run on the same input beside it,
 is the reference. Both programs run in a session of their own with answers
@@ -51,13 +51,13 @@ def expect_same(what, actual, expected):
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--emulator", required=True)
+    parser.add_argument("--emulator")
     parser.add_argument("--program", required=True)
     parser.add_argument("--examples", required=True)
     parser.add_argument("--reference")
     parser.add_argument("--generator")
     args = parser.parse_args()
-    target = [args.emulator, os.path.abspath(args.program)]
+    target = ([args.emulator] if args.emulator else []) + [os.path.abspath(args.program)]
     same = True
     with tempfile.TemporaryDirectory(prefix="corvalen-cross-") as work:
         example = os.path.join(work, "example")

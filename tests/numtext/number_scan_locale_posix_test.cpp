@@ -4,8 +4,7 @@
 // locale, so a program that embeds the scanner and calls setlocale for a
 // German user would read "3.14159" as 3 through them. The numbers below have
 // more than 19 significant digits or a large exponent, so each one takes the
-// slow path of the conversion, the one that hands text to the standard
-// library.
+// exact path of the conversion, which must owe nothing to the C library.
 //
 // Most build machines have only the C and POSIX locales generated. The test
 // then compiles de_DE from the system's locale sources (Debian's `locales`

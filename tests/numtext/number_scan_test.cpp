@@ -1,11 +1,15 @@
 // Tests the number, integer and word scanners: the header's examples, the ends of the range, and strtod as an oracle.
 //
 // The scanners read from a string in memory, so that what a scan consumed
-// is simply how far the source's position moved.
+// is simply how far the source's position moved. Every number converted
+// here is converted twice, by toDouble and by the exact conversion alone,
+// which must agree: most of them the shortcut takes, and the exact
+// conversion must be right for them too.
 #include "numtext/number_scan.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -14,7 +18,10 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "numtext/binary_double.h"
+#include "numtext/exact_decimal.h"
 #include "support/memory_source.h"
 
 namespace corvalen {
@@ -29,17 +36,28 @@ struct NumberResult {
     std::size_t consumed;
 };
 
+// The bit pattern, so that -0.0 differs from 0.0 and NaNs would compare.
+std::uint64_t bitsOf(double value) { return std::bit_cast<std::uint64_t>(value); }
+
 NumberResult scanText(std::string_view text) {
     MemorySource in{text};
     ScannedNumber number;
     scanNumber(in, number);
     std::optional<double> value;
-    if (number.reason == ScanReason::Ok) value = toDouble(number);
+    if (number.reason == ScanReason::Ok) {
+        value = toDouble(number);
+        EXPECT_EQ(bitsOf(*value), bitsOf(detail::toDoubleExactly(number))) << text.substr(0, 60);
+    }
     return {number.reason, value, in.position};
 }
 
-// The bit pattern, so that -0.0 differs from 0.0 and NaNs would compare.
-std::uint64_t bitsOf(double value) { return std::bit_cast<std::uint64_t>(value); }
+// The whole text as one number, converted, and the C library's strtod of it.
+void expectAsStrtod(const std::string& text) {
+    const NumberResult r = scanText(text);
+    ASSERT_EQ(r.reason, ScanReason::Ok) << text;
+    ASSERT_EQ(r.consumed, text.size()) << text;
+    ASSERT_EQ(bitsOf(*r.value), bitsOf(std::strtod(text.c_str(), nullptr))) << text;
+}
 
 const double kInf = HUGE_VAL;
 constexpr std::optional<double> kNone = std::nullopt;
@@ -282,6 +300,87 @@ TEST(NumberScan, ShortDecimalsRoundCorrectlyAtEveryScale) {
             const NumberResult r = scanText(text);
             ASSERT_EQ(r.reason, ScanReason::Ok) << text;
             ASSERT_EQ(bitsOf(*r.value), bitsOf(std::strtod(text.c_str(), nullptr))) << text;
+        }
+    }
+}
+
+// Significands of every length, up to far beyond the 800 digits that are
+// kept, with the decimal point anywhere from beyond the largest double to
+// below the smallest subnormal.
+TEST(NumberScan, AgreesWithStrtodAtEveryScaleAndLength) {
+    std::mt19937_64 random(1074);
+    for (int point = -345; point <= 312; ++point) {
+        for (int i = 0; i < 60; ++i) {
+            int length = 1 + static_cast<int>(random() % 25);
+            if (i % 10 == 0) length = 1 + static_cast<int>(random() % 1000);
+            std::string digits(static_cast<std::size_t>(length), '0');
+            for (char& digit : digits) digit = static_cast<char>('0' + random() % 10);
+            digits[0] = static_cast<char>('1' + random() % 9);
+            // Runs of zeros or nines make the digits lie close to a double or a halfway point.
+            if (i % 3 == 0) {
+                const char fill = i % 2 == 0 ? '0' : '9';
+                const auto from = std::min<std::size_t>(digits.size(), 1 + random() % 17);
+                std::fill(digits.begin() + static_cast<long>(from), digits.end(), fill);
+                if (random() % 2) digits.back() = '1';
+            }
+            const std::string sign = i % 4 == 1 ? "-" : "";
+            expectAsStrtod(sign + "0." + digits + "e" + std::to_string(point));
+            expectAsStrtod(sign + digits.substr(0, 1) + "." + digits.substr(1) + "e" + std::to_string(point - 1));
+        }
+    }
+}
+
+// The text of the point halfway between the double of these bits and the
+// next double up, (2m + 1) * 2^(q - 1), as "0.DDDD" + tail + "e<P>".
+std::string halfwayText(std::uint64_t bits, const std::string& tail) {
+    const BinaryDouble d = decodeDouble(std::bit_cast<double>(bits));
+    ExactDecimal halfway;
+    exactDecimal(2 * d.significand + 1, (bits == 0 ? -1074 : d.exponent) - 1, halfway);
+    return "0." + std::string(halfway.digits, halfway.count) + tail + "e" + std::to_string(halfway.pointPosition);
+}
+
+// A halfway point goes to the double with the even significand; the least
+// digit more goes up, also when it stands beyond the 800th digit, where
+// only the scanner's note that a dropped digit was non-zero carries it, and
+// the least digit less goes down. The pairs are both ends of the range
+// (zero and the smallest subnormal, the largest double and infinity), the
+// step from subnormals to normals, and random doubles at every binary
+// exponent.
+TEST(NumberScan, HalfwayPointsAndTheirNeighboursRoundAsStrtod) {
+    std::vector<std::uint64_t> lowerBits = {0, 1, 2, 0x000F'FFFF'FFFF'FFFF, 0x0010'0000'0000'0000,
+                                            0x3FF0'0000'0000'0000, 0x4340'0000'0000'0000, 0x7FEF'FFFF'FFFF'FFFE,
+                                            0x7FEF'FFFF'FFFF'FFFF};
+    std::mt19937_64 random(2053);
+    for (std::uint64_t biased = 0; biased < 0x7FF; ++biased) {
+        lowerBits.push_back((biased << 52) | (random() & 0x000F'FFFF'FFFF'FFFF));
+    }
+    const std::string pastTheKeptDigits(800, '0');
+    for (const std::uint64_t bits : lowerBits) {
+        const double lower = std::bit_cast<double>(bits);
+        const double upper = std::nextafter(lower, HUGE_VAL);
+        const double even = (bits & 1) == 0 ? lower : upper;
+        std::string below = halfwayText(bits, "");
+        below.insert(below.find('e'), std::string(900, '9'));
+        --below[below.find('e') - 901];  // the expansion's last digit is never 0
+
+        const struct {
+            std::string text;
+            double value;
+        } cases[] = {
+            {halfwayText(bits, ""),                              even},
+            {halfwayText(bits, pastTheKeptDigits),               even},
+            {halfwayText(bits, "1"),                             upper},
+            {halfwayText(bits, pastTheKeptDigits + "1"),         upper},
+            {below,                                              lower},
+        };
+        for (const auto& c : cases) {
+            for (const bool negative : {false, true}) {
+                const std::string text = (negative ? "-" : "") + c.text;
+                const NumberResult r = scanText(text);
+                ASSERT_EQ(r.reason, ScanReason::Ok) << text;
+                ASSERT_EQ(bitsOf(*r.value), bitsOf(negative ? -c.value : c.value)) << text;
+                ASSERT_EQ(bitsOf(*r.value), bitsOf(std::strtod(text.c_str(), nullptr))) << text;
+            }
         }
     }
 }
