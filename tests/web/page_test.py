@@ -37,7 +37,7 @@ import tempfile
 import time
 
 from selenium.webdriver.common.by import By
-from selenium.webdriver.support.ui import Select
+from selenium.webdriver.support.ui import Select, WebDriverWait
 
 from page_driver import Case, Page, read, run_program
 
@@ -230,6 +230,39 @@ def convert_case(page, program, case, work):
     return status, produced
 
 
+def check_preview(page, case):
+    """The first lines of the chosen file, numbered, the header lines among them greyed."""
+    lines = page.script("return [...document.querySelectorAll('#preview-lines li')]"
+                        ".map((item) => [item.textContent, item.className])")
+    expected = case.data.decode().split("\n")[:len(lines)]
+    check([text for text, _ in lines] == expected, "the preview shows %r, the file begins %r" % (lines[:4], expected[:4]))
+    skipped = [index for index, (_, kind) in enumerate(lines) if kind == "skipped"]
+    check(skipped == list(range(int(case.header))), "the preview greys the lines %r for %s header lines"
+          % (skipped, case.header))
+
+
+def check_dropped_file(page, program):
+    """A file dropped on the page is chosen as if picked, and converts as the program converts it."""
+    print("== a file dropped on the page")
+    case = Case("a dropped file", "dropped.txt", b"Hz EU\n50 3\n149.99 4\n150 1\n250 0\n", "1", "RMS", "100",
+                "dropped_bands.txt")
+    page.script("""
+        const transfer = new DataTransfer();
+        transfer.items.add(new File([arguments[0]], arguments[1], {type: 'text/plain'}));
+        document.body.dispatchEvent(new DragEvent('drop', {dataTransfer: transfer, bubbles: true, cancelable: true}));""",
+                case.data.decode(), case.file_name)
+    WebDriverWait(page.driver, 30).until(lambda d: d.find_element(By.ID, "preview-name").text == case.file_name)
+    page.type_into("Header lines to skip", case.header)
+    Select(page.control("Amplitude format")).select_by_visible_text(case.amplitude)
+    page.type_into("Resolution (Hz)", case.resolution)
+    page.type_into("Output file name", case.output)
+    page.convert()
+    _, console, produced = run_program(program, case, case.output)
+    _, data = page.download("download")
+    check(data == produced, "the dropped file converts to %r, the program gives %r" % (data, produced))
+    check(page.log_text() == console.decode(), "the dropped file's console text differs from the program's")
+
+
 def check_fields(page, work):
     """Fields that the console would misread get a message, and nothing is converted."""
     print("== fields the console would misread")
@@ -310,6 +343,7 @@ def main():
             check(page.button("Convert").accessible_name == "Convert", "the Convert button has another name")
             all_cases = cases()
             convert_case(page, program, all_cases[0], work)
+            check_preview(page, all_cases[0])
             page.wait_for_plot()
             input_rows, band_rows = page.plot_rows()
             check(input_rows > 40 and band_rows > 40, "the plot's input points fill %d pixel rows, its bands %d"
@@ -323,6 +357,7 @@ def main():
             for case in all_cases[1:]:
                 convert_case(page, program, case, work)
             check_fields(page, work)
+            check_dropped_file(page, program)
             check_largest(page, program, work, args.largest_runs)
             for message in page.console_messages():
                 fail("the browser's console says: " + message)
