@@ -14,7 +14,8 @@
 // A Windows console sends no bytes but one event per key press and release,
 // so there the question is a different one: which event is a key press. That
 // decision is the second half of this file; it is inline, so that a program
-// that does not use it carries none of it.
+// that does not use it carries none of it. So is the last one: whether a run
+// that fails waits for a key, which only Windows has reason to ask.
 #pragma once
 
 #include <cstdint>
@@ -79,5 +80,14 @@ constexpr bool endsKeyWait(const ConsoleKeyEvent& event) {
 // What the wait returns for a key that types no character (an arrow, a
 // function key): above every byte, so it is never taken for a character.
 constexpr int codeOfKeyWithoutCharacter(std::uint16_t virtualKey) { return 256 + virtualKey; }
+
+// Whether a failed run waits for a key after its message, given how many
+// processes share the program's console, as Windows counts them. With the
+// program alone, the console is its own window, opened for it by a
+// double-click or from Explorer, and closed with it: the message would flash
+// and vanish unread. With others attached (a Command Prompt, PowerShell, a
+// script's interpreter) the window outlives the program, and a failure must
+// end at once, as scripts expect. With none, there is no console to wait on.
+constexpr bool failureWaitsForKey(unsigned long consoleProcesses) { return consoleProcesses == 1; }
 
 }  // namespace corvalen

@@ -89,6 +89,11 @@ void* tableMemory(std::size_t bytes);
 // limit, must fail the write concerned rather than end the process.
 void prepareProcess();
 
+// Whether a failed run must wait for a key before it ends, because its
+// console window closes with the program (see failureWaitsForKey). Never on
+// a system whose terminals outlive the programs run in them.
+bool failureNeedsKeyWait();
+
 // Waits for one key press on the console itself, not on standard input, and
 // returns its first byte (0..255), or -1 at once when there is no console. A
 // console that reports keys rather than bytes (Windows) gives a code above

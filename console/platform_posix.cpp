@@ -146,6 +146,9 @@ void prepareProcess() {
     std::signal(SIGXFSZ, SIG_IGN);
 }
 
+// A terminal window is the shell's, and outlives the program.
+bool failureNeedsKeyWait() { return false; }
+
 // ---- the key wait ----
 
 namespace {

@@ -207,6 +207,13 @@ void* tableMemory(std::size_t bytes) {
 // A closed pipe needs nothing here: its write fails, it ends nothing.
 void prepareProcess() { SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX); }
 
+// The count of processes attached to the console, which the call gives even
+// when the list it fills is too short for them; 0 without a console.
+bool failureNeedsKeyWait() {
+    DWORD processes[4];
+    return failureWaitsForKey(GetConsoleProcessList(processes, 4));
+}
+
 // ---- the key wait ----
 
 namespace {

@@ -28,14 +28,27 @@ struct RunTables {
 char gAnswerBuffer[1 << 16];
 char gConsoleBuffer[kBufferBytes];
 
+// Every failure ends here, after its message, with status 1. Where the
+// console window closes with the program (a double-click on Windows), the
+// message would be gone before it could be read: it waits for a key there,
+// as a completed run does.
+int endFailed(ByteSink& console, KeyWait waitKey) {
+    if (platform::failureNeedsKeyWait()) {
+        say(console, " Press any key to exit.");
+        console.flush();
+        waitKey();
+    }
+    return 1;
+}
+
 // A file that cannot be read to its end would give a result that looks
 // complete but is not: the run ends there, and the output file stays empty.
-int failedToRead(RunSettings& settings, ByteSink& console) {
+int failedToRead(RunSettings& settings, ByteSink& console, KeyWait waitKey) {
     sayWithName(console, "\n\n Failed to read file: ", settings.inputName, " \n");
     console.flush();
     settings.input.close();
     settings.output.close();
-    return 1;
+    return endFailed(console, waitKey);
 }
 
 }  // namespace
@@ -54,12 +67,12 @@ int runCorvalen(KeyWait waitKey) {
     if (tables == nullptr) [[unlikely]] {
         say(console, "\n Not enough memory for the tables. \n");
         console.flush();
-        return 1;
+        return endFailed(console, waitKey);
     }
     ByteSource answers(platform::standardInput(), gAnswerBuffer, sizeof gAnswerBuffer);
 
     DialogueResult dialogue = askSettings(answers, console);
-    if (!dialogue.filesOpen) [[unlikely]] return 1;
+    if (!dialogue.filesOpen) [[unlikely]] return endFailed(console, waitKey);
     RunSettings& settings = dialogue.settings;
     ByteSource input(settings.input, tables->inputBuffer, sizeof tables->inputBuffer);
     ByteSink output(settings.output, tables->outputBuffer, sizeof tables->outputBuffer);
@@ -67,12 +80,12 @@ int runCorvalen(KeyWait waitKey) {
     say(console, "\n Reference 0 ");
     console.flush();
     skipHeaderLines(input, settings.headerLines);
-    if (input.failed()) [[unlikely]] return failedToRead(settings, console);
+    if (input.failed()) [[unlikely]] return failedToRead(settings, console, waitKey);
     say(console, "\n Reference 1 ");
     console.flush();
     const ReadOutcome outcome = readSpectrum(input, settings.amplitudeFormat, tables->spectrum);
     writeReadingWarnings(outcome, console);
-    if (outcome.end == ReadEnd::ReadFailed) [[unlikely]] return failedToRead(settings, console);
+    if (outcome.end == ReadEnd::ReadFailed) [[unlikely]] return failedToRead(settings, console, waitKey);
     say(console, "\n Reference 2 ");
     say(console, "\n Reference 3 ");
     console.flush();
@@ -100,7 +113,7 @@ int runCorvalen(KeyWait waitKey) {
     if (!written) [[unlikely]] {
         sayWithName(console, "\n\n Failed to write file: ", settings.outputName, " \n");
         console.flush();
-        return 1;
+        return endFailed(console, waitKey);
     }
     say(console, "\n\n Note that output file format is: \n\n  freq (Hz)  amplitude (EU RMS) \n");
     say(console, "\n\n Calculation complete. \n Press any key to exit.");

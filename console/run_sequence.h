@@ -10,8 +10,9 @@ namespace corvalen {
 using KeyWait = int (*)();
 
 // Returns the process exit status: 0 when the run reached the key wait,
-// 1 when a file could not be opened, the input could not be read or the
-// output could not be written.
+// 1 when there was no memory for the tables, a file could not be opened, the
+// input could not be read or the output could not be written. A failure
+// waits for the key too where the console's window closes with the program.
 int runCorvalen(KeyWait waitKey);
 
 }  // namespace corvalen

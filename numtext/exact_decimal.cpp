@@ -1,9 +1,10 @@
-// Expands a double into every one of its decimal digits with schoolbook big-integer arithmetic.
+// Expands a double, or a point halfway between two, into every one of its decimal digits with schoolbook big-integer arithmetic.
 //
-// A finite double is m * 2^q with m < 2^53. For q >= 0 it is the integer
-// m * 2^q; for q < 0 it is m * 5^-q / 10^-q, that is the integer m * 5^-q with
-// the decimal point moved -q places to the left. Either way one big integer
-// multiplied up from m by small factors is all that is needed.
+// A finite double is m * 2^q with m < 2^53, and a point halfway between two
+// doubles is of the same form with an odd m < 2^54. For q >= 0 it is the
+// integer m * 2^q; for q < 0 it is m * 5^-q / 10^-q, that is the integer
+// m * 5^-q with the decimal point moved -q places to the left. Either way one
+// big integer multiplied up from m by small factors is all that is needed.
 //
 // The big integer is held in base 10^9 limbs so that turning it into text
 // needs no big division: each limb is exactly nine digits. The factors are
@@ -23,7 +24,7 @@ namespace {
 
 constexpr std::uint32_t kLimbBase = 1'000'000'000;
 constexpr int kLimbDigits = 9;
-// 767 significant digits at most, and the big integer has no others: its
+// 768 significant digits at most, and the big integer has no others: its
 // leading limb is non-zero and the point is placed by counting, not stored.
 constexpr std::size_t kMaxLimbs = (kMaxExactDigits + kLimbDigits - 1) / kLimbDigits;
 

@@ -7,6 +7,11 @@
 // consumed, so that a message can name the line on which it stands. A failed
 // read ends the stream like the end of the file, but is remembered, so that
 // the run can tell a damaged input from a short one.
+//
+// A text file may begin with a UTF-8 byte-order mark, which editors write and
+// show as nothing. The source can be told to pass over one there; it is then
+// looked for when the first bytes arrive, not before, so that asking for it
+// reads nothing and a failed read is met where it would have been without it.
 #pragma once
 
 #include <cstddef>
@@ -58,15 +63,31 @@ public:
     // Whether the stream ended because a read failed rather than at the end of the file.
     bool failed() const { return failed_; }
 
+    // The stream's first bytes, if they are a whole UTF-8 byte-order mark, are
+    // passed over; the bytes of a mark begun but not finished stay text. Does
+    // nothing once a byte has been read.
+    void passOverByteOrderMark() {
+        if (pos_ == nullptr && !readerEnded_) markPending_ = true;
+    }
+
 private:
     bool refill();
+    bool readPiece();
+    bool startPastMark();
 
     ByteReader* reader_;
     char* storage_;
     std::size_t capacity_;
     const char* pos_ = nullptr;
     const char* end_ = nullptr;
-    bool ended_ = false;
+    // Bytes read while a mark was looked for, handed out after the begun
+    // mark's own bytes.
+    const char* heldPos_ = nullptr;
+    const char* heldEnd_ = nullptr;
+    bool holding_ = false;
+    bool markPending_ = false;
+    bool readerEnded_ = false;  // the reader has nothing more; what is buffered is still to come
+    bool readerFailed_ = false;
     bool failed_ = false;
     std::int64_t lineFeeds_ = 0;
 };

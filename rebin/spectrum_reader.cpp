@@ -10,6 +10,7 @@
 namespace corvalen {
 
 void skipHeaderLines(ByteSource& in, std::int32_t count) {
+    in.passOverByteOrderMark();
     for (std::int32_t i = 0; i < count; ++i) {
         if (!in.skipLine()) return;
     }

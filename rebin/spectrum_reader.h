@@ -40,7 +40,11 @@ struct ReadOutcome {
     std::int64_t fallingLine = 0;  // the line of the first frequency below its predecessor, or 0
 };
 
-// Consumes `count` lines, each up to and including its line feed, however long.
+// Starts the file: a UTF-8 byte-order mark at its very start is passed over,
+// whatever the count, so that a file saved by an editor that writes one reads
+// as the editor shows it. Then consumes `count` lines, each up to and
+// including its line feed, however long. The mark holds no line feed, so
+// line numbers are the same with it and without it.
 void skipHeaderLines(ByteSource& in, std::int32_t count);
 
 ReadOutcome readSpectrum(ByteSource& in, AmplitudeFormat format, InputSpectrum& spectrum);

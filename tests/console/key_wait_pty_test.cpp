@@ -388,6 +388,23 @@ TEST_F(CorvalenAtConsole, AStopDuringTheWaitLeavesTheTerminalUsable) {
     ASSERT_NO_FATAL_FAILURE(expectEndsWithStatusZero(session));
 }
 
+// A terminal's window is the shell's and outlives the program: a failure is
+// shown and ends the run at once, as a script at a terminal expects.
+TEST_F(CorvalenAtConsole, AFailureEndsAtOnceWithoutAKeyWait) {
+    PtySession session;
+    ASSERT_TRUE(session.start({CORVALEN_BINARY})) << "could not start " << CORVALEN_BINARY;
+    const std::string missing = (dir_ / "missing.txt").string();
+    ASSERT_TRUE(session.answerWhenAsked("\r\n Please enter the input filename. \r\n", missing + "\n", kStartLimit))
+        << pty::visible(session.output());
+    const std::optional<int> status = session.waitForExit(kEndLimit);
+    ASSERT_TRUE(status) << "the failure waited: " << pty::visible(session.output());
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << pty::describeStatus(*status);
+    EXPECT_TRUE(session.waitForOutput(" Failed to open file: " + missing + " \r\n", kEndLimit))
+        << pty::visible(session.output());
+    EXPECT_EQ(session.output().find("Press any key"), std::string::npos) << pty::visible(session.output());
+    expectSettingsRestored(session);
+}
+
 TEST_F(CorvalenAtConsole, TerminationDuringTheWaitRestoresTheTerminal) {
     PtySession session;
     ASSERT_NO_FATAL_FAILURE(startAndAnswer(session, output_.string() + "\n"));

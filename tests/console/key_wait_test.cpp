@@ -121,6 +121,23 @@ TEST(ConsoleKeyEvent, KeyPressesEndTheWaitButReleasesAndModifiersAloneDoNot) {
     }
 }
 
+// Windows counts the processes on a console: the program alone is a window
+// of its own, which closes with it; with a shell or a script beside it, or
+// with no console at all, a failure must not wait.
+TEST(ConsoleKeyEvent, AFailureWaitsOnlyWhereTheWindowIsTheProgramsOwn) {
+    struct Case {
+        const char* name;
+        unsigned long consoleProcesses;
+        bool waits;
+    } cases[] = {
+        {"no console (a service, a pipe from a build job)", 0, false},
+        {"alone: a double-click or Explorer",              1, true},
+        {"with a Command Prompt or PowerShell",            2, false},
+        {"under cmd /c started from a terminal",           3, false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(failureWaitsForKey(c.consoleProcesses), c.waits) << c.name;
+}
+
 // A key without a character is reported by a code that no character's byte
 // can be, and different keys by different codes.
 TEST(ConsoleKeyEvent, KeysWithoutACharacterHaveCodesAboveEveryByte) {

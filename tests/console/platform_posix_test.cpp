@@ -1,9 +1,15 @@
-// Tests what only a POSIX system can show of the platform's files: a pipe read in pieces, a full disk, symbolic links, descriptors freed.
+// Tests what only a POSIX system can show of the platform's files: a pipe read and written in pieces, a full disk, symbolic links, descriptors freed.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -44,6 +50,70 @@ TEST(PlatformPosix, ReadsANamedPipeAcrossShortReads) {
     writer.join();
     EXPECT_EQ(read, text);
     EXPECT_FALSE(in.failed());
+}
+
+std::atomic<int> gInterruptions{0};
+void countInterruption(int) { gInterruptions.fetch_add(1); }
+
+// A pipe with a slow reader takes a large write in pieces, and a signal whose
+// handler does not restart the call cuts the write short wherever it stands:
+// write() then returns the bytes it took, or fails with EINTR when it took
+// none. Either way the rest must follow from the right place, so every byte
+// is checked; the bytes never repeat, so a piece written twice or skipped shows.
+TEST(PlatformPosix, AWriteCutShortBySignalsGoesOnWhereItStopped) {
+    std::string data(2 << 20, '\0');
+    std::uint32_t state = 12345;
+    for (char& byte : data) {
+        state = state * 1664525u + 1013904223u;
+        byte = static_cast<char>(state >> 24);
+    }
+    struct sigaction interrupt {}, previous {};
+    interrupt.sa_handler = countInterruption;
+    sigemptyset(&interrupt.sa_mask);
+    interrupt.sa_flags = 0;  // no SA_RESTART: the signal ends the blocked write()
+    ASSERT_EQ(sigaction(SIGUSR1, &interrupt, &previous), 0);
+    gInterruptions = 0;
+
+    TempDir dir;
+    const std::string fifo = dir.file("pipe");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    // Opened without waiting for a writer, then read with waiting.
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    ASSERT_EQ(fcntl(reader, F_SETFL, 0), 0);
+    std::atomic<bool> writing{true};
+    bool written = false;
+    std::thread writer([&] {
+        platform::File end = platform::openForWriting(fifo);
+        written = end.writeAll(data.data(), data.size()) && end.close();
+        writing = false;
+    });
+#ifdef F_SETPIPE_SZ
+    fcntl(reader, F_SETPIPE_SZ, 4096);  // the smallest pipe: many pieces
+#endif
+    std::string received;
+    char chunk[4096];
+    for (;;) {
+        // The writer has filled the pipe meanwhile and is blocked in write().
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        if (writing) pthread_kill(writer.native_handle(), SIGUSR1);
+        const ssize_t got = ::read(reader, chunk, sizeof chunk);
+        if (got < 0) break;
+        if (got == 0) {
+            if (!writing) break;  // a pipe without a writer reads as ended: also before it opens
+            continue;
+        }
+        received.append(chunk, static_cast<std::size_t>(got));
+    }
+    writer.join();
+    ::close(reader);
+    sigaction(SIGUSR1, &previous, nullptr);
+
+    EXPECT_TRUE(written);
+    EXPECT_GT(gInterruptions.load(), 100) << "the write was not interrupted";
+    ASSERT_EQ(received.size(), data.size());
+    EXPECT_TRUE(received == data) << "the bytes differ first at offset "
+                                  << std::mismatch(data.begin(), data.end(), received.begin()).first - data.begin();
 }
 
 TEST(PlatformPosix, AFullDiskFailsTheWrite) {

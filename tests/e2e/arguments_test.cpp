@@ -33,7 +33,7 @@ TEST(Arguments, AreIgnored) {
         for (const std::string& argument : arguments) line += "[" + argument + "]";
         TempDir dir;
         dir.write("in.txt", "Hz EU\n12.3 0.5\n");
-        const ProgramRun run = runProgram(dir.path(), kAnswers, kNoFileSizeLimit, arguments);
+        const ProgramRun run = runProgram(dir.path(), kAnswers, {}, arguments);
         EXPECT_EQ(run.console, whole) << line;
         EXPECT_EQ(dir.read("out.txt"), kRecord) << line;
         EXPECT_EQ(run.exitStatus, 0) << line;

@@ -1,4 +1,4 @@
-// Runs the real program where the system fails it: unreadable input, a file-size limit, names with a NUL, and the text after the last point that fits.
+// Runs the real program where the system fails it: no memory, unreadable input, a file-size limit, names with a NUL, and the text after the last point that fits.
 //
 // Each failure must be told with its text and exit status 1, nothing that was
 // computed may go unshown, and the files left behind must be what the
@@ -10,10 +10,41 @@
 #include "support/run_program.h"
 #include "support/spectrum_text.h"
 
+// The address sanitizer reserves terabytes of shadow memory at start, which
+// no address-space limit that tests the program's own memory leaves room for.
+#if defined(__SANITIZE_ADDRESS__)
+#define CORVALEN_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define CORVALEN_ADDRESS_SANITIZER 1
+#endif
+#endif
+
 namespace corvalen::testing {
 namespace {
 
 const std::string kClosing = closingText();
+
+// The tables are got once, before the first question. Where the system cannot
+// give them, the run ends there with its reason and status 1: not with a
+// crash, and not with a run that looks complete.
+TEST(Failures, NoMemoryForTheTablesIsToldAndFails) {
+#ifdef CORVALEN_ADDRESS_SANITIZER
+    GTEST_SKIP() << "an address-space limit leaves the address sanitizer no room to start";
+#endif
+    const long long whole = addressSpaceAtFirstQuestion();
+    if (whole < 0) GTEST_SKIP() << "the system does not tell a process's address space";
+    // The tables take about 14 MiB of that: ten, in whole 2 MiB pages, and one
+    // more page to align them. 6 MiB less leaves the program room to start
+    // and the tables none.
+    const long long limit = whole - (6LL << 20);
+    TempDir dir;
+    dir.write("in.txt", "100 1\n");
+    const ProgramRun run = runProgram(dir.path(), "in.txt 0 2 100 out.txt\n", {.addressSpace = limit});
+    EXPECT_EQ(run.console, "\n Not enough memory for the tables. \n") << "limit " << limit << " bytes";
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_FALSE(dir.exists("out.txt"));
+}
 
 TEST(Failures, AnInputThatCannotBeReadIsToldWhereTheReadFails) {
     // This file opens, and its first read fails: the program's own memory at address 0.
@@ -57,7 +88,7 @@ TEST(Failures, AFileSizeLimitIsAFailedWriteAndEveryRecordIsStillShown) {
     for (const Case& c : cases) {
         TempDir dir;
         dir.write("in.txt", input);
-        const ProgramRun run = runProgram(dir.path(), "in.txt 1 2 10 out.txt\n", c.limit);
+        const ProgramRun run = runProgram(dir.path(), "in.txt 1 2 10 out.txt\n", {.fileSize = c.limit});
         ASSERT_TRUE(run.exited) << c.name << ": the limit killed the program";
         EXPECT_EQ(run.console, openedDialogue("in.txt", "out.txt") + progressMarkers(200, 1201) + records +
                                    "\n\n Failed to write file: out.txt \n")

@@ -39,6 +39,29 @@ TEST(Run, ASpectrumOfSeveralBands) {
     EXPECT_EQ(run.exitStatus, 0);
 }
 
+// Notepad and Excel's "CSV UTF-8" start a file with a byte-order mark.
+TEST(Run, ASpectrumSavedWithAByteOrderMarkReadsAsItLooks) {
+    const std::string records = "\n \t     100.00 \t  1.0000e+000"
+                                "\n \t     200.00 \t  2.0000e+000";
+    struct Case {
+        const char* name;
+        std::string file;
+        const char* headerLines;
+    } cases[] = {
+        {"no header lines", "\xEF\xBB\xBF" "100 1\r\n200 2\r\n",             "0"},
+        {"a header line",   "\xEF\xBB\xBF" "Hz;EU\r\n100 1\r\n200 2\r\n",    "1"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        dir.write("in.txt", c.file);
+        const ProgramRun run = runProgram(dir.path(), std::string("in.txt ") + c.headerLines + " 2 100 out.txt\n");
+        EXPECT_EQ(run.console, openedDialogue("in.txt", "out.txt") + progressMarkers(2, 121) + records + kClosing)
+            << c.name;
+        EXPECT_EQ(dir.read("out.txt"), records) << c.name;
+        EXPECT_EQ(run.exitStatus, 0) << c.name;
+    }
+}
+
 TEST(Run, OnlyHeaderLinesStillReachTheEnd) {
     TempDir dir;
     dir.write("in.txt", "one\ntwo\n");

@@ -13,9 +13,10 @@
 //   - reading through a large buffer and through a tiny one refilled by
 //     short reads gives the same table and the same outcome;
 //   - slot k holds the k-th pair of the numbers the reference scanner finds
-//     after the header, peak amplitudes times sqrt(2)/2, a lone last
-//     frequency with amplitude 0, at most 199,999 points, ending and warning
-//     lines as documented;
+//     after the header (and after a UTF-8 byte-order mark at the file's very
+//     start), peak amplitudes times sqrt(2)/2, a lone last frequency with
+//     amplitude 0, at most 199,999 points, ending and warning lines as
+//     documented;
 //   - when points times bands is small enough, the report is byte for byte
 //     the one that testing every band for every point gives;
 //   - always: every record is "\n \t %10.2lf \t %12.4e" with a three-digit
@@ -75,7 +76,7 @@ void checkSameReading(const ReadOutcome& a, const ReadOutcome& b) {
 // The numbers after the header, as the reference scanner finds them, taken in pairs.
 void checkReading(std::string_view file, std::int32_t headerLines, bool peak,
                   const ReadOutcome& outcome) {
-    std::size_t at = 0;
+    std::size_t at = file.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
     for (std::int32_t i = 0; i < headerLines; ++i) {
         const std::size_t lineFeed = file.find('\n', at);
         at = lineFeed == std::string_view::npos ? file.size() : lineFeed + 1;

@@ -120,6 +120,47 @@ TEST(ExactDecimal, LongestExpansionsFitAndAreComplete) {
     }
 }
 
+// The points halfway between neighbouring doubles, (2m + 1) * 2^(q - 1),
+// which no double holds: the number conversion compares digits with them.
+TEST(ExactDecimal, HalfwayPointsFromASignificandAndExponent) {
+    struct Case {
+        std::uint64_t significand;
+        int exponent;
+        std::size_t count;
+        const char* first;
+        const char* last;
+        int pointPosition;
+    };
+    const Case cases[] = {
+        // significand, exponent, count, first digits, last digits, pointPosition
+        // halfway from zero to the smallest subnormal, 2^-1075
+        {1, -1075, 752, "2470328229206232720882843964341106861825", "2532098591327667236328125", -323},
+        // halfway between the longest expansions' double and the next: the longest of all
+        {(std::uint64_t{1} << 54) - 1, -1075, 768,
+         "4450147717014402519147642514041536040154", "7467901408672332763671875", -307},
+        // halfway from the largest double to 2^1024, where rounding reaches infinity
+        {(std::uint64_t{1} << 54) - 1, 970, 309,
+         "1797693134862315807937289714053034150799", "8093042880177904174497792", 309},
+        // 2^53 + 1, and trailing zero bits that only move the point
+        {(std::uint64_t{1} << 53) + 1, 0, 16, "9007199254740993", "9007199254740993", 16},
+        {std::uint64_t{3} << 20, -21, 2, "15", "15", 1},
+        {~std::uint64_t{0}, 0, 20, "18446744073709551615", "18446744073709551615", 20},
+    };
+    for (const Case& c : cases) {
+        ExactDecimal out;
+        exactDecimal(c.significand, c.exponent, out);
+        const std::string digits(out.digits, out.count);
+        EXPECT_EQ(out.count, c.count) << c.significand;
+        EXPECT_EQ(digits.substr(0, std::strlen(c.first)), c.first) << c.significand;
+        ASSERT_GE(digits.size(), std::strlen(c.last));
+        EXPECT_EQ(digits.substr(digits.size() - std::strlen(c.last)), c.last) << c.significand;
+        EXPECT_EQ(out.pointPosition, c.pointPosition) << c.significand;
+    }
+    ExactDecimal zero;
+    exactDecimal(0, 12, zero);
+    EXPECT_EQ(zero.count, 0u);
+}
+
 // glibc prints the exact value under "%.*e" when asked for enough digits;
 // 800 is more than the 767 any double can have.
 Expansion expandWithLibrary(double value) {

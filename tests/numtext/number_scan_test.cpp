@@ -319,7 +319,7 @@ TEST(NumberScan, AgreesWithStrtodAtEveryScaleAndLength) {
             // Runs of zeros or nines make the digits lie close to a double or a halfway point.
             if (i % 3 == 0) {
                 const char fill = i % 2 == 0 ? '0' : '9';
-                const auto from = std::min<std::size_t>(digits.size(), 1 + random() % 17);
+                const auto from = std::min(digits.size(), static_cast<std::size_t>(1 + random() % 17));
                 std::fill(digits.begin() + static_cast<long>(from), digits.end(), fill);
                 if (random() % 2) digits.back() = '1';
             }
@@ -345,8 +345,15 @@ std::string halfwayText(std::uint64_t bits, const std::string& tail) {
 // the least digit less goes down. The pairs are both ends of the range
 // (zero and the smallest subnormal, the largest double and infinity), the
 // step from subnormals to normals, and random doubles at every binary
-// exponent.
+// exponent. glibc's strtod, which rounds correctly, confirms each case;
+// MinGW-w64's, in the Windows build, rounds some subnormal ties the wrong
+// way (1.5 * 2^-1074 to 2^-1074), so there the construction alone decides.
 TEST(NumberScan, HalfwayPointsAndTheirNeighboursRoundAsStrtod) {
+#if defined(__GLIBC__)
+    constexpr bool kStrtodRoundsCorrectly = true;
+#else
+    constexpr bool kStrtodRoundsCorrectly = false;
+#endif
     std::vector<std::uint64_t> lowerBits = {0, 1, 2, 0x000F'FFFF'FFFF'FFFF, 0x0010'0000'0000'0000,
                                             0x3FF0'0000'0000'0000, 0x4340'0000'0000'0000, 0x7FEF'FFFF'FFFF'FFFE,
                                             0x7FEF'FFFF'FFFF'FFFF};
@@ -379,7 +386,9 @@ TEST(NumberScan, HalfwayPointsAndTheirNeighboursRoundAsStrtod) {
                 const NumberResult r = scanText(text);
                 ASSERT_EQ(r.reason, ScanReason::Ok) << text;
                 ASSERT_EQ(bitsOf(*r.value), bitsOf(negative ? -c.value : c.value)) << text;
-                ASSERT_EQ(bitsOf(*r.value), bitsOf(std::strtod(text.c_str(), nullptr))) << text;
+                if (kStrtodRoundsCorrectly) {
+                    ASSERT_EQ(bitsOf(*r.value), bitsOf(std::strtod(text.c_str(), nullptr))) << text;
+                }
             }
         }
     }

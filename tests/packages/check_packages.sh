@@ -190,6 +190,22 @@ fi
 
 head -n 1 "$docs/copyright" | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
     fail "copyright is not in the machine-readable format"
+# Its licence is the repository's LICENSE: the holder in the Copyright field,
+# the text in the Expat paragraph, each line indented, " ." for an empty one.
+{
+    sed -n '1s/^Copyright /Copyright: /p' "$source_dir/LICENSE"
+    sed '1,2d; s/^$/./; s/^/ /' "$source_dir/LICENSE"
+} > "$work/licence_expected"
+{
+    grep -m 1 '^Copyright: ' "$docs/copyright"
+    sed -n '/^License: Expat$/,$p' "$docs/copyright" | sed -n '/^ /p'
+} > "$work/licence_packaged"
+if diff -u "$work/licence_expected" "$work/licence_packaged" > "$work/licence.diff"; then
+    pass "copyright: the holder and the text of LICENSE"
+else
+    cat "$work/licence.diff" >&2
+    fail "copyright does not carry LICENSE (- LICENSE, + copyright)"
+fi
 
 # The manual page renders through man without a single warning, and its
 # title line carries the version.
@@ -236,7 +252,9 @@ if [[ -n $windows_build ]]; then
     pass "zip named $(basename "$zip")"
 
     cat > "$work/expected_zip" <<LIST
+$top/LICENSE.txt
 $top/README.txt
+$top/THIRD-PARTY-NOTICES.txt
 $top/corvalen.exe
 $top/corvalen.html
 $top/examples/answers.txt
@@ -246,7 +264,7 @@ LIST
     # cmake's own archive tool reads zips, so no unzip is needed.
     cmake -E tar tf "$zip" | grep -v '/$' | LC_ALL=C sort > "$work/zip_contents"
     if diff -u "$work/expected_zip" "$work/zip_contents" > "$work/zip.diff"; then
-        pass "zip: corvalen.exe, the browser page, README.txt and the three example files"
+        pass "zip: corvalen.exe, the browser page, README.txt, the licence, the third-party notices and the three example files"
     else
         cat "$work/zip.diff" >&2
         fail "the zip's files differ from the expected list (- expected, + in the zip)"
@@ -266,13 +284,20 @@ LIST
     fi
 
     before=$failures
-    # The zip's README is the one written for Windows users, in plain ASCII
-    # that Notepad and `type` show alike, in lines that fit a console.
+    # The zip's README is the one written for Windows users; beside it, the
+    # licence and the notices of the code linked into corvalen.exe. All in
+    # plain ASCII that Notepad and `type` show alike, in lines that fit a console.
     is_crlf_copy_of "$unzipped/README.txt" "$source_dir/packaging/windows/README.txt" ||
         fail "README.txt is not packaging/windows/README.txt with CR-LF"
-    LC_ALL=C grep -n $'[^\r -~]' "$unzipped/README.txt" >&2 && fail "README.txt holds bytes outside printable ASCII"
-    tr -d '\r' < "$unzipped/README.txt" | awk 'length > 79 { print "line " NR " is " length " characters"; bad = 1 }
-        END { exit bad }' >&2 || fail "README.txt has lines too long for a console"
+    is_crlf_copy_of "$unzipped/LICENSE.txt" "$source_dir/LICENSE" || fail "LICENSE.txt is not LICENSE with CR-LF"
+    is_crlf_copy_of "$unzipped/THIRD-PARTY-NOTICES.txt" "$source_dir/packaging/windows/THIRD-PARTY-NOTICES.txt" ||
+        fail "THIRD-PARTY-NOTICES.txt is not packaging/windows/THIRD-PARTY-NOTICES.txt with CR-LF"
+    for name in README.txt LICENSE.txt THIRD-PARTY-NOTICES.txt; do
+        [[ -f $unzipped/$name ]] || continue
+        LC_ALL=C grep -n $'[^\r -~]' "$unzipped/$name" >&2 && fail "$name holds bytes outside printable ASCII"
+        tr -d '\r' < "$unzipped/$name" | awk 'length > 79 { print "line " NR " is " length " characters"; bad = 1 }
+            END { exit bad }' >&2 || fail "$name has lines too long for a console"
+    done
     for name in answers.txt machine_spectrum.txt expected_machine_spectrum_10hz.txt; do
         is_crlf_copy_of "$unzipped/examples/$name" "$source_dir/examples/$name" ||
             fail "examples/$name is not the example with CR-LF"

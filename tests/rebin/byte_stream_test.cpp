@@ -67,6 +67,85 @@ TEST(ByteSource, AFailedReadEndsTheStreamAndIsRemembered) {
     EXPECT_EQ(in.peek(), -1) << "a failed stream stays ended";
 }
 
+// Everything a source hands out, byte by byte, until it ends.
+std::string drain(ByteSource& in) {
+    std::string seen;
+    for (int c = in.peek(); c >= 0; c = in.peek()) {
+        seen += static_cast<char>(c);
+        in.advance();
+    }
+    return seen;
+}
+
+// A whole mark at the start is dropped however the reader and the storage cut
+// it; a mark begun but not finished, or standing anywhere else, is text.
+TEST(ByteSource, AByteOrderMarkAtTheStartIsPassedOverWhateverThePieces) {
+    const std::string mark = "\xEF\xBB\xBF";
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string handedOut;
+    } cases[] = {
+        {"a mark before numbers", mark + "12 3\n",          "12 3\n"},
+        {"a mark alone",          mark,                      ""},
+        {"a doubled mark",        mark + mark + "1",         mark + "1"},
+        {"two bytes of a mark",   "\xEF\xBB" "12",           "\xEF\xBB" "12"},
+        {"one byte of a mark",    "\xEF" "\xBF\xBB",          "\xEF" "\xBF\xBB"},
+        {"a begun mark ends",     "\xEF\xBB",                "\xEF\xBB"},
+        {"a mark after a space",  " " + mark + "1",          " " + mark + "1"},
+        {"a mark on line 2",      "1\n" + mark + "2",        "1\n" + mark + "2"},
+        {"UTF-16",                std::string("\xFF\xFE" "1\0", 4), std::string("\xFF\xFE" "1\0", 4)},
+        {"empty",                 "",                        ""},
+    };
+    for (const Case& c : cases) {
+        for (std::size_t capacity : {1u, 2u, 3u, 64u}) {
+            for (std::size_t readLimit : {1u, 2u, 64u}) {
+                MemoryFile file(c.text);
+                file.limitReadsTo(readLimit);
+                char storage[64];
+                ByteSource in(file, storage, capacity);
+                in.passOverByteOrderMark();
+                EXPECT_EQ(drain(in), c.handedOut) << c.name << ", storage " << capacity << ", reads of " << readLimit;
+                EXPECT_FALSE(in.failed()) << c.name;
+            }
+        }
+    }
+    // Asked for after the first byte, or not at all, the mark is text.
+    MemoryFile late(mark + "1");
+    char storage[64];
+    ByteSource in(late, storage, sizeof storage);
+    EXPECT_EQ(in.peek(), 0xEF);
+    in.passOverByteOrderMark();
+    EXPECT_EQ(drain(in), mark + "1");
+}
+
+// Looking for the mark hides no failure: a read that fails after a mark or
+// part of one fails the stream once the bytes before it are out.
+TEST(ByteSource, AFailedReadAroundTheMarkIsStillAFailure) {
+    const std::string mark = "\xEF\xBB\xBF";
+    struct Case {
+        const char* name;
+        std::string text;
+        std::size_t failsAt;
+        std::string handedOut;
+    } cases[] = {
+        {"at once",            mark + "1 2", 0, ""},
+        {"after the mark",     mark + "1 2", 3, ""},
+        {"inside the mark",    mark + "1 2", 2, "\xEF\xBB"},
+        {"after the first number", mark + "1 2", 5, "1 "},
+    };
+    for (const Case& c : cases) {
+        MemoryFile file(c.text);
+        file.failReadsAt(c.failsAt);
+        file.limitReadsTo(1);
+        char storage[8];
+        ByteSource in(file, storage, sizeof storage);
+        in.passOverByteOrderMark();
+        EXPECT_EQ(drain(in), c.handedOut) << c.name;
+        EXPECT_TRUE(in.failed()) << c.name;
+    }
+}
+
 TEST(ByteSink, KeepsBytesInOrderAcrossItsBuffer) {
     MemoryFile file;
     char storage[8];

@@ -144,6 +144,43 @@ TEST(SpectrumReader, WhereAndWhyReadingEndsAndWhatTheConsoleIsTold) {
     }
 }
 
+// Editors put a UTF-8 byte-order mark at the start of a file and show
+// nothing there: the file reads as it looks. Anywhere else, and in part, the
+// mark is text, and warnings name the same lines as without it.
+TEST(SpectrumReader, AByteOrderMarkAtTheStartOfTheFileIsNotText) {
+    const std::string mark = "\xEF\xBB\xBF";
+    struct Case {
+        const char* name;
+        std::string text;
+        std::int32_t headerLines;
+        Values frequencies;
+        std::string warnings;
+    } cases[] = {
+        {"no header lines",     mark + "10 1\n20 2\n",             0, {10, 20}, ""},
+        {"a header line",       mark + "Hz EU\n10 1\n20 2\n",      1, {10, 20}, ""},
+        {"two header lines",    mark + "a\nb\n10 1\n",             2, {10},     ""},
+        {"CR-LF",               mark + "10 1\r\n20 2\r\n",         0, {10, 20}, ""},
+        {"only the mark",       mark,                              0, {},       ""},
+        {"text on line 3",      mark + "h\n10 1\nend\n",           1, {10},
+         "\n Warning: line 3" + kNotANumber},
+        {"falls on line 2",     mark + "20 1\n10 1\n",             0, {20, 10},
+         "\n Warning: frequencies fall at line 2; some bands may be left out. "},
+        {"two bytes of it",     "\xEF\xBB" "10 1\n",               0, {},       "\n Warning: line 1" + kNotANumber},
+        {"doubled",             mark + mark + "10 1\n",           0, {},       "\n Warning: line 1" + kNotANumber},
+        {"after a space",       " " + mark + "10 1\n",            0, {},       "\n Warning: line 1" + kNotANumber},
+        {"on a later line",     "10 1\n" + mark + "20 2\n",       0, {10},     "\n Warning: line 2" + kNotANumber},
+        {"UTF-16",              std::string("\xFF\xFE" "1\0" "0\0 \0" "1\0", 10), 0, {},
+         "\n Warning: line 1" + kNotANumber},
+        {"after the header",    "Hz EU\n" + mark + "10 1\n",        1, {},
+         "\n Warning: line 2" + kNotANumber},
+    };
+    for (const Case& c : cases) {
+        const Read read = readText(c.text, c.headerLines, AmplitudeFormat::Rms);
+        EXPECT_EQ(read.frequencies(), c.frequencies) << c.name;
+        EXPECT_EQ(read.warnings, c.warnings) << c.name;
+    }
+}
+
 TEST(SpectrumReader, FirstFallingFrequencyIsToldByItsLine) {
     struct Case {
         const char* name;
@@ -209,6 +246,7 @@ TEST(SpectrumReader, AFailedReadIsNotTheEndOfTheData) {
     } cases[] = {
         {"in the header",   "header\n1 1\n",             3,  1, 0, ""},
         {"at once",         "1 1\n2 2\n",                0,  0, 0, ""},
+        {"after a byte-order mark", "\xEF\xBB\xBF" "1 1\n2 2\n", 7, 0, 1, ""},
         {"between points",  "1 1\n2 2\n3 3\n",          8,  0, 2, ""},
         {"after a fall",    "5 1\n2 1\n3 1\n7 1\n",     12, 0, 3,
          "\n Warning: frequencies fall at line 2; some bands may be left out. "},

@@ -15,14 +15,22 @@ struct ProgramRun {
     std::string console;  // everything written to standard output
 };
 
+// Limits set on the program as `ulimit` would set them, in bytes; negative: none.
+struct ProgramLimits {
+    long long fileSize = -1;      // ulimit -f: a write beyond it fails
+    long long addressSpace = -1;  // ulimit -v: memory beyond it cannot be had
+};
+
 // Starts the program in `workDir` in a new session (so it has no controlling
 // terminal), feeds `answers` to its standard input and closes it, and
-// collects standard output until the program ends. A file-size limit of 0 or
-// more is set on the program as `ulimit -f` would (in bytes). `arguments`
-// follow the program's name on its command line.
-constexpr long long kNoFileSizeLimit = -1;
-ProgramRun runProgram(const std::string& workDir, const std::string& answers,
-                      long long fileSizeLimit = kNoFileSizeLimit,
+// collects standard output until the program ends. `arguments` follow the
+// program's name on its command line.
+ProgramRun runProgram(const std::string& workDir, const std::string& answers, const ProgramLimits& limits = {},
                       const std::vector<std::string>& arguments = {});
+
+// The program's address space in bytes once it asks its first question: its
+// code, libraries and stack, and the tables, which it has by then. -1 when
+// the system does not tell (no /proc).
+long long addressSpaceAtFirstQuestion();
 
 }  // namespace corvalen::testing

@@ -153,7 +153,7 @@ class Folder:
 class ConsoleSession:
     """The program under Wine on a pseudo-terminal, which Wine makes its console."""
 
-    def __init__(self, folder: str):
+    def __init__(self, folder: str, command: list = None):
         self.output = b""
         self.status = None
         self.pid, self.terminal = pty.fork()
@@ -165,7 +165,7 @@ class ConsoleSession:
                 # raw terminal hands every key to the console as typed.
                 tty.setraw(0)
                 os.chdir(folder)
-                command = wine_command()
+                command = command or wine_command()
                 os.execvpe(command[0], command, wine_environment())
             finally:
                 os._exit(127)
@@ -328,8 +328,8 @@ class Console(unittest.TestCase):
     would reach the program.
     """
 
-    def start(self, folder: Folder, answers: bytes) -> ConsoleSession:
-        session = ConsoleSession(folder.path)
+    def start(self, folder: Folder, answers: bytes, command: list = None) -> ConsoleSession:
+        session = ConsoleSession(folder.path, command)
         self.addCleanup(session.close)
         # The console may drop what arrives before the program reads it.
         self.assertTrue(session.wait_for_text("Please enter the input filename.", RUN_LIMIT_S),
@@ -356,6 +356,35 @@ class Console(unittest.TestCase):
             self.assertTrue(session.wait_for_end(RUN_LIMIT_S), session.shown_text())
             self.assertEqual(session.exit_status(), 0)
             self.assertIn("Pressanykeytoexit.", session.shown_text())
+
+    # Started directly, the program has Wine's console to itself, as after a
+    # double-click on Windows, where the window closes with the program: a
+    # failure must stay on screen until a key, and still end with status 1.
+    def test_a_failure_in_a_window_of_its_own_waits_for_a_key(self):
+        for name, answers, message in (
+                ("input that does not open", b"missing.txt\r", "Failed to open file: missing.txt"),
+                ("output that is the input", b"in.txt 1 2 100 IN.TXT\r", "Output file is the input file: IN.TXT"),
+                ("lost output", b"in.txt 1 2 100 Z:\\dev\\full\r", "Failed to write file: Z:\\dev\\full")):
+            with self.subTest(name), Folder({b"in.txt": SPECTRUM}) as folder:
+                session = self.start(folder, answers)
+                self.assertTrue(session.wait_for_text(message + " Press any key to exit.", RUN_LIMIT_S),
+                                session.shown_text())
+                self.assertFalse(session.wait_for_end(PATIENCE_S), "the failure did not wait for a key")
+                session.type(b"x")
+                self.assertTrue(session.wait_for_end(60), "a key did not end the wait")
+                self.assertEqual(session.exit_status(), 1)
+                self.assertEqual(folder.read("in.txt"), SPECTRUM)
+
+    # Through cmd /c, as from a Command Prompt, the console is shared and
+    # outlives the program: a failure ends the run at once.
+    def test_a_failure_in_a_shared_window_ends_at_once(self):
+        with Folder({}) as folder:
+            command = ["sh", ARGS.wine_run, ARGS.prefix, "cmd", "/c", windows_path(ARGS.program)]
+            session = self.start(folder, b"missing.txt\r", command)
+            self.assertTrue(session.wait_for_end(RUN_LIMIT_S), session.shown_text())
+            self.assertIn("Failedtoopenfile:missing.txt", session.shown_text())
+            self.assertNotIn("Pressanykey", session.shown_text())
+            self.assertEqual(session.exit_status(), 1)
 
     # The terminal sends UTF-8; the console turns it into its own code page,
     # which is what the program reads and must open the file by.

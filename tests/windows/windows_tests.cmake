@@ -17,6 +17,13 @@ endif()
 add_test(NAME windows.program_needs_only_system_dlls
   COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/system_dlls_only.sh ${CMAKE_OBJDUMP} $<TARGET_FILE:corvalen>)
 
+# The linker's map of the program names the library code linked into it,
+# which the zip's notices must name in turn.
+target_link_options(corvalen PRIVATE "LINKER:-Map=${CMAKE_BINARY_DIR}/corvalen.map")
+add_test(NAME windows.notices_name_all_linked_code
+  COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/notices_name_linked_code.sh ${CMAKE_BINARY_DIR}/corvalen.map
+          ${PROJECT_SOURCE_DIR}/packaging/windows/THIRD-PARTY-NOTICES.txt)
+
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 foreach(test_class Example Failures SameFile Reading Names Console)
   add_test(NAME windows_e2e.${test_class}
