@@ -59,12 +59,13 @@ class GrowingBytes {
   }
 }
 
-let nextDevice = 0;
-
-// A device at `path` that keeps everything written to it in `bytes`. The
-// module's memory is handed over as signed bytes; it is viewed as unsigned.
-function makeCollector(FS, path, bytes) {
-  const device = FS.makedev(64, nextDevice++ % 256);
+// A device at `path`, numbered `minor` among this page's, that keeps
+// everything written to it in `bytes`. The module's memory is handed over
+// as signed bytes; it is viewed as unsigned. The page's devices have a major
+// number of their own, far above those that emscripten gives its devices
+// (64 and up, one each).
+function makeCollector(FS, path, minor, bytes) {
+  const device = FS.makedev(250, minor);
   FS.registerDevice(device, {
     write(stream, buffer, offset, length) {
       bytes.append(new Uint8Array(buffer.buffer, buffer.byteOffset + offset, length));
@@ -90,7 +91,7 @@ async function freshEngine(answers, consoleText) {
     printErr: () => {},
   });
   const FS = engine.FS;
-  makeCollector(FS, '/dev/console-text', consoleText);
+  makeCollector(FS, '/dev/console-text', 0, consoleText);
   FS.close(FS.getStream(1));
   FS.open('/dev/console-text', 'w', 0, 1, 1);
   FS.mkdir('/work');
@@ -123,7 +124,7 @@ async function convert(request) {
   // rather than a copy.
   FS.writeFile(request.fileName, new Uint8Array(request.fileBytes), {canOwn: true});
   const outputText = collectsOutput(FS, request.outputName) ? new GrowingBytes() : null;
-  if (outputText) makeCollector(FS, request.outputName, outputText);
+  if (outputText) makeCollector(FS, request.outputName, 1, outputText);
 
   const status = engine.callMain([]);
   let output = null;
