@@ -21,10 +21,13 @@ Why it is shaped so:
   from itself and from a worker, and the log must show both, so that the
   watch is known to see what it looks for. Every message on the browser's
   console fails the test too.
+- Fields that the console would misread get a message beside them, and
+  nothing is converted until they are mended.
 - The largest input is converted a few times; the best time from Convert
-  to a ready download link must be under a second, and the longest task on
-  the page's thread while it converts, fills the table and draws the plot
-  is reported, as it is what freezes the page.
+  to a ready download link must be under a second, and so must the best of
+  the longest tasks on the page's thread while it converts, fills the table
+  and draws the plot, as that is how long the page freezes. (The best, not
+  every one: a shared machine's load makes single runs wander.)
 A screenshot of the page with the example converted, down to its plot,
 goes to the --out folder.
 """
