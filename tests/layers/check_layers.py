@@ -3,10 +3,11 @@
 
 The build links numtext <- rebin <- console, but a header of a higher layer
 could still be included from a lower one, and a system call could creep into
-pure code; neither would fail to compile. This check reads every source file
-of the three layers and fails on:
+pure code; neither would fail to compile. This check reads every C++ source
+file of the layers and fails on:
   - an include of a project header from a higher layer (numtext may include
-    numtext only; rebin numtext and rebin; console all three);
+    numtext only; rebin numtext and rebin; console all three; web, the
+    program's entry point in the browser page, all four);
   - outside console/platform_*.cpp: an include of an operating-system or C
     I/O header, or a call to a descriptor, signal or terminal function by its
     global or standard name.
@@ -17,7 +18,8 @@ import pathlib
 import re
 import sys
 
-LAYERS = {"numtext": {"numtext"}, "rebin": {"numtext", "rebin"}, "console": {"numtext", "rebin", "console"}}
+LAYERS = {"numtext": {"numtext"}, "rebin": {"numtext", "rebin"}, "console": {"numtext", "rebin", "console"},
+          "web": {"numtext", "rebin", "console", "web"}}
 
 SYSTEM_HEADERS = re.compile(
     r'#include\s*<(unistd\.h|fcntl\.h|termios\.h|poll\.h|signal\.h|csignal|dirent\.h|sys/[^>]*|'
@@ -40,7 +42,7 @@ def main() -> int:
     root = pathlib.Path(sys.argv[1])
     problems = []
     for layer, allowed in LAYERS.items():
-        for path in sorted((root / layer).glob("*.[ch]*")):
+        for path in sorted([*(root / layer).glob("*.h"), *(root / layer).glob("*.cpp")]):
             platform = path.name.startswith("platform_")
             for number, line in enumerate(path.read_text().splitlines(), 1):
                 where = f"{path.relative_to(root)}:{number}"

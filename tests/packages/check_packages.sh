@@ -18,7 +18,9 @@
 # terminal, so that the final key wait ends at once. The version expected
 # everywhere is the one CMake was configured with, read from its cache. The
 # zip is checked only when a Windows build folder is given, and its program
-# runs under Wine in a Wine prefix of the script's own.
+# runs under Wine in a Wine prefix of the script's own. Both carry the browser
+# page as web/build.sh built it (the build's CORVALEN_WEB_PAGE), which the
+# tests of the page have checked.
 set -euo pipefail
 
 if (($# < 1 || $# > 2)); then
@@ -80,6 +82,8 @@ drwxr-xr-x root/root ./usr/
 drwxr-xr-x root/root ./usr/bin/
 -rwxr-xr-x root/root ./usr/bin/corvalen
 drwxr-xr-x root/root ./usr/share/
+drwxr-xr-x root/root ./usr/share/corvalen/
+-rw-r--r-- root/root ./usr/share/corvalen/corvalen.html
 drwxr-xr-x root/root ./usr/share/doc/
 drwxr-xr-x root/root ./usr/share/doc/corvalen/
 -rw-r--r-- root/root ./usr/share/doc/corvalen/README.md
@@ -95,6 +99,7 @@ drwxr-xr-x root/root ./usr/share/doc/corvalen/examples/
 -rw-r--r-- root/root ./usr/share/doc/corvalen/examples/expected_machine_spectrum_10hz.txt
 -rw-r--r-- root/root ./usr/share/doc/corvalen/examples/generate_example.py
 -rw-r--r-- root/root ./usr/share/doc/corvalen/examples/machine_spectrum.txt
+-rw-r--r-- root/root ./usr/share/doc/corvalen/examples/page_example.png
 -rw-r--r-- root/root ./usr/share/doc/corvalen/examples/plot_example.gnuplot
 -rw-r--r-- root/root ./usr/share/doc/corvalen/examples/tones.txt
 drwxr-xr-x root/root ./usr/share/man/
@@ -147,6 +152,16 @@ program=$root/usr/bin/corvalen
 docs=$root/usr/share/doc/corvalen
 
 [[ $(file -b "$program") == *", stripped"* ]] || fail "the program is not stripped: $(file -b "$program")"
+
+# The browser page is the one that web/build.sh built, as it was built.
+web_page=$(cache_value "$build" CORVALEN_WEB_PAGE)
+if [[ ! -f $web_page ]]; then
+    fail "no browser page at $web_page to package: build it with web/build.sh first"
+elif cmp -s "$root/usr/share/corvalen/corvalen.html" "$web_page"; then
+    pass "the package carries the browser page, /usr/share/corvalen/corvalen.html"
+else
+    fail "the packaged corvalen.html is missing or differs from $web_page"
+fi
 
 # gzip -9n: maximum compression (XFL 2), no name and no time stamp, so that
 # the same sources always give the same bytes.
@@ -241,6 +256,7 @@ $top/LICENSE.txt
 $top/README.txt
 $top/THIRD-PARTY-NOTICES.txt
 $top/corvalen.exe
+$top/corvalen.html
 $top/examples/answers.txt
 $top/examples/expected_machine_spectrum_10hz.txt
 $top/examples/machine_spectrum.txt
@@ -248,7 +264,7 @@ LIST
     # cmake's own archive tool reads zips, so no unzip is needed.
     cmake -E tar tf "$zip" | grep -v '/$' | LC_ALL=C sort > "$work/zip_contents"
     if diff -u "$work/expected_zip" "$work/zip_contents" > "$work/zip.diff"; then
-        pass "zip: corvalen.exe, README.txt, the licence, the third-party notices and the three example files"
+        pass "zip: corvalen.exe, the browser page, README.txt, the licence, the third-party notices and the three example files"
     else
         cat "$work/zip.diff" >&2
         fail "the zip's files differ from the expected list (- expected, + in the zip)"
@@ -258,6 +274,15 @@ LIST
     (cd "$work/unzipped" && cmake -E tar xf "$zip")
     unzipped=$work/unzipped/$top
     source_dir=$(cache_value "$windows_build" corvalen_SOURCE_DIR)
+    windows_web_page=$(cache_value "$windows_build" CORVALEN_WEB_PAGE)
+    if [[ ! -f $windows_web_page ]]; then
+        fail "no browser page at $windows_web_page to put in the zip: build it with web/build.sh first"
+    elif cmp -s "$unzipped/corvalen.html" "$windows_web_page"; then
+        pass "the zip carries the browser page beside corvalen.exe"
+    else
+        fail "the zip's corvalen.html is missing or differs from $windows_web_page"
+    fi
+
     before=$failures
     # The zip's README is the one written for Windows users; beside it, the
     # licence and the notices of the code linked into corvalen.exe. All in

@@ -1,0 +1,78 @@
+#!/usr/bin/env python3
+"""Times the browser page on the largest input, from Convert to a ready download link, with the Linux program's time beside it.
+
+Usage: bench/time_page.py PAGE LINUX_CORVALEN [runs]
+
+The page is opened from file:// in headless Chromium and driven as a user
+drives it (tests/web/page_driver.py): the largest input (199,999 points at
+0.05 Hz, bench/generate_largest.py) is chosen once, then converted `runs`
+times at a resolution of 0.05 Hz. Each time is taken by the page itself,
+between its marks at the click on Convert and at the download link's
+arrival, so that the browser driver's own delays do not count; the longest
+task on the page's thread while it converts, fills its table and draws its
+plot is what a user feels as a freeze. The Linux program converts the same
+file with the same answers as often, its wall time taken around the whole
+process. Medians are printed, with the extremes: figures of a shared
+machine wander.
+"""
+import os
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(os.path.dirname(HERE), "tests", "web"))
+
+from page_driver import Case, Page, read  # noqa: E402
+
+
+def spread(values, unit="ms"):
+    return "%.0f %s median (min %.0f, max %.0f)" % (statistics.median(values), unit, min(values), max(values))
+
+
+def main() -> None:
+    if len(sys.argv) < 3:
+        sys.exit(__doc__.splitlines()[2])
+    page_path, program = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    runs = int(sys.argv[3]) if len(sys.argv) > 3 else 11
+    with tempfile.TemporaryDirectory(prefix="corvalen-page-bench-") as work:
+        largest = os.path.join(work, "largest.txt")
+        subprocess.run([sys.executable, os.path.join(HERE, "generate_largest.py"), largest], check=True)
+        case = Case("the largest input", "largest.txt", read(largest), "2", "Peak", "0.05", "out.txt")
+
+        native = []
+        for _ in range(runs + 1):
+            start = time.perf_counter()
+            subprocess.run([program], cwd=work, input=case.answers("out.txt"), stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL, start_new_session=True, check=True)
+            native.append(1000 * (time.perf_counter() - start))
+        native = native[1:]  # the first run warms the page cache
+
+        downloads = os.path.join(work, "downloads")
+        os.mkdir(downloads)
+        page = Page(page_path, downloads, os.path.join(work, "netlog.json"))
+        try:
+            page.fill(case, largest)
+            converted = []
+            freezes = []
+            for _ in range(runs + 1):
+                page.script("window.longestTask = 0;")
+                page.convert()
+                converted.append(page.conversion_ms())
+                page.wait_for_plot()
+                time.sleep(0.2)
+                freezes.append(page.script("return window.longestTask;"))
+        finally:
+            page.close()
+        # The first conversion compiles the engine's hot code; every later one is a second conversion.
+        print("runs:                                %d, after one more to warm up" % runs)
+        print("page, Convert to download link:      " + spread(converted[1:]))
+        print("page, first conversion:              %.0f ms" % converted[0])
+        print("page, longest task on its thread:    " + spread(freezes[1:]))
+        print("Linux program, whole run:            " + spread(native))
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,389 @@
+#!/usr/bin/env python3
+"""Converts a table of cases in the page in headless Chromium and compares every byte with the Linux program's on the same answers.
+
+Usage: page_test.py --page corvalen.html --program LINUX_CORVALEN --out FOLDER [--largest-runs N]
+
+Why it is shaped so:
+- The page is the program compiled for the browser, so its result is
+  checked against the program itself: each case runs the Linux program on
+  the same file under the same name with the same answers, and the page's
+  downloads must hold the same bytes (CR-LF where that is chosen), its log
+  the same console text, and a failure the same message with no download.
+- The page is driven as a user drives it, opened from file://: the
+  controls are found by their labels (and must have them as their
+  accessible names), the file is chosen with the file input, and the
+  results are downloaded by clicking the links. All cases run one after
+  the other in one page, so every conversion after the first is a second
+  conversion.
+- "No request leaves the page" is watched in Chromium's net log, which
+  records every request that reaches the network stack, from the page and
+  from its worker; at the end a page without the policy makes a request
+  from itself and from a worker, and the log must show both, so that the
+  watch is known to see what it looks for. Every message on the browser's
+  console fails the test too.
+- Fields that the console would misread get a message beside them, and
+  nothing is converted until they are mended.
+- The largest input is converted a few times; the best time from Convert
+  to a ready download link must be under a second, and so must the best of
+  the longest tasks on the page's thread while it converts, fills the table
+  and draws the plot, as that is how long the page freezes. (The best, not
+  every one: a shared machine's load makes single runs wander.)
+A screenshot of the page with the example converted, down to its plot,
+goes to the --out folder.
+"""
+import argparse
+import json
+import os
+import subprocess
+import sys
+import tempfile
+import time
+
+from selenium.webdriver.common.by import By
+from selenium.webdriver.support.ui import Select, WebDriverWait
+
+from page_driver import Case, Page, read, run_program
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(os.path.dirname(HERE))
+EXAMPLES = os.path.join(ROOT, "examples")
+LABELS = ["Spectrum file", "Header lines to skip", "Amplitude format", "Resolution (Hz)", "Output file name"]
+# The page shows the band records of the console in full up to this many.
+LOG_RECORDS = 1000
+
+failures = []
+
+
+def fail(message):
+    print("FAIL: " + message)
+    failures.append(message)
+
+
+def check(condition, message):
+    if not condition:
+        fail(message)
+    return condition
+
+
+def same_bytes(what, actual, expected):
+    if actual == expected:
+        return True
+    at = next((i for i, (a, b) in enumerate(zip(actual, expected)) if a != b), min(len(actual), len(expected)))
+    fail("%s: %d bytes against %d, first difference at byte %d: %r against %r"
+         % (what, len(actual), len(expected), at, actual[max(0, at - 30):at + 30], expected[max(0, at - 30):at + 30]))
+    return False
+
+
+def crlf(data):
+    return data.replace(b"\n", b"\r\n")
+
+
+# ---- the inputs ----
+
+def example():
+    return read(os.path.join(EXAMPLES, "machine_spectrum.txt"))
+
+
+def largest():
+    with tempfile.TemporaryDirectory() as folder:
+        path = os.path.join(folder, "largest.txt")
+        subprocess.run([sys.executable, os.path.join(ROOT, "bench", "generate_largest.py"), path], check=True)
+        return read(path)
+
+
+def lines(*text):
+    return "".join(line + "\n" for line in text).encode()
+
+
+def cases():
+    example_data = example()
+    long_header = b"x" * 400 + b"\n"
+    return [
+        Case("the example, peak, 10 Hz", "machine_spectrum.txt", example_data, "3", "Peak", "10", None,
+             proposed="machine_spectrum_10hz.txt"),
+        Case("the example as RMS at 25 Hz, CR-LF output", "machine_spectrum.txt", example_data, "3", "RMS", "25",
+             "bands_25.txt", line_ends="crlf"),
+        Case("an input with CR-LF line ends", "crlf_spectrum.txt", crlf(example_data), "3", "Peak", "1e1",
+             "crlf_bands.txt"),
+        Case("five header lines, one of 400 characters", "long_header.txt",
+             lines("Survey", "Pump P-101") + long_header + lines("a", "b", "100 1", "150 2", "250 3", "290 4"),
+             "5", "RMS", "100", "long_header_100hz.txt"),
+        Case("a header count beyond 32 bits wraps as on the console", "machine_spectrum.txt", example_data,
+             "4294967299", "Peak", "100", "wrapped.txt"),
+        Case("decimal commas: a warning and an empty output", "survey.txt",
+             lines("Frequency (Hz)  Magnitude (EU RMS)", "0,00  2,5e-03", "1,25  1,4e-03", "5,00  4,1e-01"),
+             "1", "RMS", "5", "survey_5hz.txt"),
+        Case("text instead of numbers", "words.txt", lines("frequency magnitude", "ten twenty"), "0", "RMS", "10",
+             "words_10hz.txt"),
+        Case("falling frequencies: a warning", "two_spectra.txt",
+             lines("100 1", "200 1", "300 1", "100 2", "200 2"), "0", "RMS", "100", "two_100hz.txt"),
+        Case("an empty data part", "header_only.txt", lines("Header one", "Header two"), "2", "Peak", "10",
+             "header_only_10hz.txt"),
+        Case("a name with spaces is read as one word", "my spectrum.txt", example_data, "3", "Peak", "10", None,
+             engine_name="my_spectrum.txt", proposed="my_spectrum_10hz.txt"),
+        Case("a name outside ASCII", "spectre_\u00e9t\u00e9.txt", example_data, "3", "Peak", "50",
+             "bandes_\u00e9t\u00e9.txt"),
+        Case("an output name with a folder part", "machine_spectrum.txt", example_data, "3", "Peak", "20",
+             "./bands_20.txt"),
+        Case("the output name is the input's: a failure", "machine_spectrum.txt", example_data, "3", "Peak", "10",
+             "machine_spectrum.txt"),
+        Case("an output folder that does not exist: a failure", "machine_spectrum.txt", example_data, "3", "Peak",
+             "10", "missing/bands.txt"),
+    ]
+
+
+# ---- a network that must stay silent ----
+
+PROBE_PAGE = """<!DOCTYPE html><html><head><meta charset="utf-8"><title>probe</title></head><body><script>
+new Worker(URL.createObjectURL(new Blob(["fetch('http://worker.probe.invalid/').catch(() => {})"], {type: 'text/javascript'})));
+fetch('http://page.probe.invalid/').catch(() => {});
+</script></body></html>
+"""
+PROBE_URLS = {"http://page.probe.invalid/", "http://worker.probe.invalid/"}
+
+
+def requests_from_pages(net_log):
+    """The URLs that pages opened from file:// (and their workers) asked the network for, from Chromium's net log.
+
+    Chromium's own traffic (updates, accounts, the start page's search
+    engine) is in the log too; what a page or its worker asks for is told
+    apart by its initiator, the page's opaque origin, and by the network
+    partition of file:// pages.
+    """
+    with open(net_log, encoding="utf-8", errors="replace") as f:
+        text = f.read()
+    try:
+        log = json.loads(text)
+    except ValueError:
+        # A log that Chromium did not close: the part that is whole.
+        log = json.JSONDecoder().raw_decode(text.rstrip().rstrip(",") + "]}")[0]
+    start_job = log["constants"]["logEventTypes"]["URL_REQUEST_START_JOB"]
+    urls = []
+    for event in log["events"]:
+        params = event.get("params", {})
+        if event["type"] == start_job and "url" in params:
+            if params.get("initiator") == "null" or str(params.get("network_isolation_key", "")).startswith("file://"):
+                urls.append(params["url"])
+    return urls
+
+
+# ---- the checks ----
+
+def expected_log(console, output, status):
+    """The console text as the page's log shows it: the band records of a long report folded in the middle."""
+    text = console.decode("utf-8", errors="replace")
+    if status != 0 or output is None:
+        return text, None
+    count = output.count(b"\n")
+    if count <= LOG_RECORDS:
+        return text, None
+    records = output.decode().split("\n")
+    start = text.index(" Reference 6 ") + len(" Reference 6 ")
+    half = LOG_RECORDS // 2
+    head = text[:start] + "\n".join(records[:half + 1])
+    tail = "\n".join(records[count - half + 1:]) + text[start + len(output):]
+    return head, tail
+
+
+def convert_case(page, program, case, work):
+    print("== " + case.name)
+    path = os.path.join(work, case.file_name)
+    with open(path, "wb") as f:
+        f.write(case.data)
+    page.fill(case, path)
+    output = page.control("Output file name").get_attribute("value")
+    if case.proposed is not None:
+        check(output == case.proposed, "the proposed output name is %r, not %r" % (output, case.proposed))
+    if case.engine_name != case.file_name:
+        note = page.driver.find_element(By.ID, "file-note").text
+        check(case.engine_name in note, "the page does not say that it reads the file as %s: %r"
+              % (case.engine_name, note))
+    status_text = page.convert()
+    status, console, produced = run_program(program, case, output)
+    download_shown = page.driver.find_element(By.ID, "download-line").is_displayed()
+    if status == 0:
+        check(status_text.startswith("Converted"), "the page says %r where the program succeeds" % status_text)
+        check(download_shown, "no download link after a conversion that succeeded")
+        name, data = page.download("download")
+        check(data is not None, "no download of %s arrived" % name)
+        check(name == os.path.basename(output), "the download is named %r, not %r" % (name, os.path.basename(output)))
+        transform = crlf if case.line_ends == "crlf" else (lambda data: data)
+        if data is not None:
+            same_bytes("the downloaded output file", data, transform(produced))
+        name, data = page.download("console-download")
+        check(data is not None, "no download of %s arrived" % name)
+        if data is not None:
+            same_bytes("the saved console text", data, transform(console))
+    else:
+        check(status_text.startswith("The conversion failed"), "the page says %r where the program fails" % status_text)
+        check(not download_shown, "a download link after a failed conversion")
+        last_line = [line for line in console.decode().split("\n") if line.strip()][-1].strip()
+        check(last_line in status_text, "the failure %r is not in the status %r" % (last_line, status_text))
+    head, tail = expected_log(console, produced, status)
+    log = page.log_text()
+    if tail is None:
+        check(log == head, "the log differs from the console text:\n%r\nagainst\n%r" % (log[-300:], head[-300:]))
+    else:
+        check(log.startswith(head) and log.endswith(tail) and "more band records" in log[len(head):len(log) - len(tail)],
+              "the log of a long report is not the console text folded in the middle")
+    for warning in [line for line in console.decode().split("\n") if line.startswith(" Warning:")]:
+        standing_out = page.script(
+            "return [...document.querySelectorAll('[role=log] strong')].map((e) => e.textContent)")
+        check(any(warning in text for text in standing_out), "the warning %r does not stand out" % warning)
+    return status, produced
+
+
+def check_preview(page, case):
+    """The first lines of the chosen file, numbered, the header lines among them greyed."""
+    lines = page.script("return [...document.querySelectorAll('#preview-lines li')]"
+                        ".map((item) => [item.textContent, item.className])")
+    expected = case.data.decode().split("\n")[:len(lines)]
+    check([text for text, _ in lines] == expected, "the preview shows %r, the file begins %r" % (lines[:4], expected[:4]))
+    skipped = [index for index, (_, kind) in enumerate(lines) if kind == "skipped"]
+    check(skipped == list(range(int(case.header))), "the preview greys the lines %r for %s header lines"
+          % (skipped, case.header))
+
+
+def check_dropped_file(page, program):
+    """A file dropped on the page is chosen as if picked, and converts as the program converts it."""
+    print("== a file dropped on the page")
+    case = Case("a dropped file", "dropped.txt", b"Hz EU\n50 3\n149.99 4\n150 1\n250 0\n", "1", "RMS", "100",
+                "dropped_bands.txt")
+    page.script("""
+        const transfer = new DataTransfer();
+        transfer.items.add(new File([arguments[0]], arguments[1], {type: 'text/plain'}));
+        document.body.dispatchEvent(new DragEvent('drop', {dataTransfer: transfer, bubbles: true, cancelable: true}));""",
+                case.data.decode(), case.file_name)
+    WebDriverWait(page.driver, 30).until(lambda d: d.find_element(By.ID, "preview-name").text == case.file_name)
+    page.type_into("Header lines to skip", case.header)
+    Select(page.control("Amplitude format")).select_by_visible_text(case.amplitude)
+    page.type_into("Resolution (Hz)", case.resolution)
+    page.type_into("Output file name", case.output)
+    page.convert()
+    _, console, produced = run_program(program, case, case.output)
+    _, data = page.download("download")
+    check(data == produced, "the dropped file converts to %r, the program gives %r" % (data, produced))
+    check(page.log_text() == console.decode(), "the dropped file's console text differs from the program's")
+
+
+def check_fields(page, work):
+    """Fields that the console would misread get a message, and nothing is converted."""
+    print("== fields the console would misread")
+    path = os.path.join(work, "machine_spectrum.txt")
+    with open(path, "wb") as f:
+        f.write(example())
+    page.choose_file(path)
+    Select(page.control("Amplitude format")).select_by_visible_text("Peak")
+    page.type_into("Resolution (Hz)", "10")
+    page.type_into("Output file name", "fields.txt")
+    bad = [("Header lines to skip", "1.5", "3", "header-lines-problem"),
+           ("Header lines to skip", "three", "3", "header-lines-problem"),
+           ("Resolution (Hz)", "10 Hz", "10", "resolution-problem"),
+           ("Resolution (Hz)", "0,5", "0.5", "resolution-problem"),
+           ("Resolution (Hz)", "inf", "10", "resolution-problem"),
+           ("Output file name", "my bands.txt", "fields.txt", "output-name-problem"),
+           ("Output file name", "", "fields.txt", "output-name-problem")]
+    for label, value, good, problem_id in bad:
+        page.type_into(label, value)
+        before = page.script("return performance.getEntriesByName('corvalen-convert').length")
+        status = page.convert()
+        problem = page.driver.find_element(By.ID, problem_id).text
+        check(problem != "", "no message beside %s for %r" % (label, value))
+        check(page.control(label).get_attribute("aria-invalid") == "true", "%s is not marked invalid for %r" % (label, value))
+        check("need a change" in status, "the status after %s = %r is %r" % (label, value, status))
+        check(page.script("return performance.getEntriesByName('corvalen-convert').length") == before,
+              "%s = %r was converted" % (label, value))
+        page.type_into(label, good)
+        check(page.driver.find_element(By.ID, problem_id).text == "", "the message beside %s stays for %r" % (label, good))
+
+
+def check_largest(page, program, work, runs):
+    print("== the largest input, %d conversions" % runs)
+    case = Case("the largest input", "largest.txt", largest(), "2", "Peak", "0.05", None, proposed="largest_0.05hz.txt")
+    times = []
+    longest = []
+    for _ in range(runs):
+        page.script("window.longestTask = 0;")
+        _, produced = convert_case(page, program, case, work)
+        times.append(page.conversion_ms())
+        page.wait_for_plot()
+        longest.append(page.script("return window.longestTask;"))
+        # The table draws only the rows in view, and the last record when scrolled to the end.
+        rows = page.script("return document.querySelectorAll('#band-rows tr:not(.spacer)').length")
+        check(0 < rows <= 100, "the table has %d rows in the document" % rows)
+        check(page.script("return document.getElementById('band-table').getAttribute('aria-rowcount')") == "200000",
+              "the table does not count 199,999 records and its heading")
+        page.script("const s = document.getElementById('band-scroll'); s.scrollTop = s.scrollHeight;")
+        time.sleep(0.3)
+        last = page.script("const r = [...document.querySelectorAll('#band-rows tr:not(.spacer)')].pop();"
+                           "return [...r.cells].map((c) => c.textContent);")
+        record = [field.strip() for field in produced.decode().split("\n")[-1].split("\t")[1:]]
+        check(last == ["199999"] + record, "the table's last row is %r, the last record %r" % (last, record))
+    print("Convert to download link: %s ms (best %.0f ms); longest task on the page's thread: %s ms"
+          % (", ".join("%.0f" % t for t in times), min(times), ", ".join("%.0f" % t for t in longest)))
+    check(min(times) < 1000, "the largest input takes %.0f ms at best from Convert to the download link" % min(times))
+    check(min(longest) < 1000, "the page froze for %.0f ms at best" % min(longest))
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--page", required=True)
+    parser.add_argument("--program", required=True)
+    parser.add_argument("--out", required=True)
+    parser.add_argument("--largest-runs", type=int, default=3)
+    args = parser.parse_args()
+    program = os.path.abspath(args.program)
+    os.makedirs(args.out, exist_ok=True)
+
+    net_log = os.path.join(os.path.abspath(args.out), "netlog.json")
+    with tempfile.TemporaryDirectory(prefix="corvalen-web-files-") as work, \
+            tempfile.TemporaryDirectory(prefix="corvalen-web-downloads-") as downloads:
+        page = Page(args.page, downloads, net_log)
+        try:
+            for label in LABELS + ["Line ends"]:
+                name = page.control(label).accessible_name
+                check(name == label, "the control labelled %r is named %r for a screen reader" % (label, name))
+            check(page.button("Convert").accessible_name == "Convert", "the Convert button has another name")
+            all_cases = cases()
+            convert_case(page, program, all_cases[0], work)
+            check_preview(page, all_cases[0])
+            page.wait_for_plot()
+            input_rows, band_rows = page.plot_rows()
+            check(input_rows > 40 and band_rows > 40, "the plot's input points fill %d pixel rows, its bands %d"
+                  % (input_rows, band_rows))
+            page.screenshot(os.path.join(args.out, "page_example.png"), "plot-section")
+            name = page.control("Amplitude axis").accessible_name
+            check(name == "Amplitude axis", "the plot's axis choice is named %r for a screen reader" % name)
+            Select(page.control("Amplitude axis")).select_by_visible_text("linear")
+            page.wait_for_plot()
+            Select(page.control("Amplitude axis")).select_by_visible_text("logarithmic")
+            for case in all_cases[1:]:
+                convert_case(page, program, case, work)
+            check_fields(page, work)
+            check_dropped_file(page, program)
+            check_largest(page, program, work, args.largest_runs)
+            for message in page.console_messages():
+                fail("the browser's console says: " + message)
+
+            # A page without the policy, whose requests the watch must see.
+            probe = os.path.join(work, "probe.html")
+            with open(probe, "w", encoding="utf-8") as f:
+                f.write(PROBE_PAGE)
+            page.driver.get("file://" + probe)
+            time.sleep(2)
+        finally:
+            page.close()
+    requested = requests_from_pages(net_log)
+    check(PROBE_URLS <= set(requested), "the net log does not show the requests of a page and its worker: %r" % requested)
+    for url in requested:
+        check(url in PROBE_URLS, "the page asked the network for %s" % url)
+
+    if failures:
+        print("%d check(s) failed" % len(failures))
+        return 1
+    print("the page converts every case as the Linux program does; no request left the page")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

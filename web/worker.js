@@ -1,0 +1,172 @@
+// Runs the program in a Web Worker: one conversion per message, each in a fresh instance of the module.
+//
+// Why it is shaped so:
+// - A worker keeps the page responsive while the largest input converts.
+// - A module that has run main once keeps its globals, its tables and its
+//   file system, so every conversion instantiates the module anew, from the
+//   binary that was compiled once when the worker started.
+// - The chosen file goes into the module's in-memory file system under the
+//   name the answers give, and the answers into its standard input: the run
+//   is the program's own, byte for byte.
+// - Standard output goes to a device that takes whole writes: emscripten's
+//   default calls a function per byte, which for the largest run is millions
+//   of calls. The output file goes to such a device too (see collectsOutput).
+// - The result is posted as soon as the run ends, so that the page can offer
+//   the download at once; what the plot needs follows in a second message:
+//   the input points, read by the program's reader from the same answers,
+//   and the band records as numbers, parsed here rather than on the page's
+//   thread.
+//
+// Above this text the page's build puts the engine (createCorvalen) and its
+// binary in base64 (corvalenWasmBase64).
+
+const compiledEngine = WebAssembly.compile(bytesFromBase64(corvalenWasmBase64));
+
+function bytesFromBase64(text) {
+  const binary = atob(text);
+  const bytes = new Uint8Array(binary.length);
+  for (let i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i);
+  return bytes;
+}
+
+// Room for the largest run's output, 199,999 records of some 30 bytes, and
+// for its console text, which repeats them. Fresh memory costs only where it
+// is written, so the room is cheap, and the bytes are never copied to grow.
+const ROOM_BYTES = 8 << 20;
+
+// Bytes written in pieces, kept in one buffer that doubles when it is full.
+class GrowingBytes {
+  constructor() {
+    this.buffer = new Uint8Array(ROOM_BYTES);
+    this.length = 0;
+  }
+
+  append(piece) {
+    if (this.length + piece.length > this.buffer.length) {
+      let capacity = this.buffer.length;
+      while (capacity < this.length + piece.length) capacity *= 2;
+      const larger = new Uint8Array(capacity);
+      larger.set(this.buffer.subarray(0, this.length));
+      this.buffer = larger;
+    }
+    this.buffer.set(piece, this.length);
+    this.length += piece.length;
+  }
+
+  // The bytes written, without a copy.
+  bytes() {
+    return this.buffer.subarray(0, this.length);
+  }
+}
+
+// A device at `path`, numbered `minor` among this page's, that keeps
+// everything written to it in `bytes`. The module's memory is handed over
+// as signed bytes; it is viewed as unsigned. The page's devices have a major
+// number of their own, far above those that emscripten gives its devices
+// (64 and up, one each).
+function makeCollector(FS, path, minor, bytes) {
+  const device = FS.makedev(250, minor);
+  FS.registerDevice(device, {
+    write(stream, buffer, offset, length) {
+      bytes.append(new Uint8Array(buffer.buffer, buffer.byteOffset + offset, length));
+      return length;
+    },
+  });
+  FS.mkdev(path, device);
+}
+
+// A fresh instance whose standard input holds `answers` and whose standard
+// output is collected in `consoleText`, in an empty working folder.
+async function freshEngine(answers, consoleText) {
+  const compiled = await compiledEngine;
+  let answerPosition = 0;
+  const engine = await createCorvalen({
+    instantiateWasm(imports, receiveInstance) {
+      WebAssembly.instantiate(compiled, imports).then((instance) => receiveInstance(instance, compiled));
+      return {};
+    },
+    // null is the end of standard input.
+    stdin: () => (answerPosition < answers.length ? answers[answerPosition++] : null),
+    print: () => {},
+    printErr: () => {},
+  });
+  const FS = engine.FS;
+  makeCollector(FS, '/dev/console-text', 0, consoleText);
+  FS.close(FS.getStream(1));
+  FS.open('/dev/console-text', 'w', 0, 1, 1);
+  FS.mkdir('/work');
+  FS.chdir('/work');
+  engine.rewindAnswers = () => {
+    answerPosition = 0;
+  };
+  return engine;
+}
+
+// The output file, where its name is a plain name in the working folder
+// that names nothing yet, is a device of the same kind: the program opens
+// it, writes it and closes it as it does a file, and the bytes come to rest
+// in one place instead of in the in-memory file system, which grows a file
+// by an eighth at a time and copies it whole each time. Any other name (a
+// path, or the input's own name, which the program refuses) stays a name in
+// the file system, so that the program meets it as it would on a disk.
+function collectsOutput(FS, name) {
+  return name !== '' && name !== '.' && name !== '..' && !name.includes('/') && !FS.analyzePath(name).exists;
+}
+
+// request: {run, fileName, fileBytes (ArrayBuffer), answers (Uint8Array), outputName}.
+// Every reply names its run, so that the page can drop the replies of a
+// conversion that a newer one has replaced.
+async function convert(request) {
+  const consoleText = new GrowingBytes();
+  const engine = await freshEngine(request.answers, consoleText);
+  const FS = engine.FS;
+  // The bytes were handed over to this worker; the file system keeps them
+  // rather than a copy.
+  FS.writeFile(request.fileName, new Uint8Array(request.fileBytes), {canOwn: true});
+  const outputText = collectsOutput(FS, request.outputName) ? new GrowingBytes() : null;
+  if (outputText) makeCollector(FS, request.outputName, 1, outputText);
+
+  const status = engine.callMain([]);
+  let output = null;
+  if (status === 0) output = outputText ? outputText.bytes() : FS.readFile(request.outputName);
+  // The output goes to the page; the plot's band values are read from a copy.
+  const records = output ? output.slice() : null;
+  const consoleBytes = consoleText.bytes();
+  const transfer = [consoleBytes.buffer];
+  if (output) transfer.push(output.buffer);
+  self.postMessage({kind: 'result', run: request.run, status, console: consoleBytes, output}, transfer);
+
+  if (status !== 0) return;
+  engine.rewindAnswers();
+  const count = engine._corvalenReadPoints();
+  if (count < 0) return;
+  const frequency = new Float64Array(engine.HEAPF64.buffer, engine._corvalenPointFrequencies(), count).slice();
+  const amplitude = new Float64Array(engine.HEAPF64.buffer, engine._corvalenPointAmplitudes(), count).slice();
+  const {centres, amplitudes} = bandValues(records);
+  self.postMessage({kind: 'plot', run: request.run, frequency, amplitude, centres, amplitudes},
+    [frequency.buffer, amplitude.buffer, centres.buffer, amplitudes.buffer]);
+}
+
+// The records' centres and amplitudes as numbers, for the plot. A record is
+// line feed, space, tab, space, centre, space, tab, space, amplitude, all
+// ASCII; an infinite amplitude ("inf") becomes NaN.
+function bandValues(output) {
+  const text = new TextDecoder().decode(output);
+  const records = text.split('\n');
+  const count = records.length - 1;
+  const centres = new Float64Array(count);
+  const amplitudes = new Float64Array(count);
+  for (let i = 0; i < count; i++) {
+    const record = records[i + 1];
+    const tab = record.indexOf('\t', 3);
+    centres[i] = Number(record.slice(3, tab));
+    amplitudes[i] = Number(record.slice(tab + 1));
+  }
+  return {centres, amplitudes};
+}
+
+self.onmessage = (event) => {
+  convert(event.data).catch((error) => {
+    self.postMessage({kind: 'failure', run: event.data.run, message: String(error && error.message ? error.message : error)});
+  });
+};
