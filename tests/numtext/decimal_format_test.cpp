@@ -391,12 +391,12 @@ void expectSameAsReference(double value) {
 
 TEST(DecimalFormat, MatchesTheReferenceOnRandomBitPatterns) {
     std::mt19937_64 random(1);
-    for (int i = 0; i < 100000; ++i) expectSameAsReference(randomFinite(random));
+    for (int i = 0; i < 300000; ++i) expectSameAsReference(randomFinite(random));
 }
 
 TEST(DecimalFormat, MatchesTheReferenceOnEverydayValues) {
     std::mt19937_64 random(2);
-    for (int i = 0; i < 200000; ++i) expectSameAsReference(randomEveryday(random));
+    for (int i = 0; i < 400000; ++i) expectSameAsReference(randomEveryday(random));
 }
 
 TEST(DecimalFormat, MatchesTheReferenceOnTiesAndCarries) {

@@ -245,7 +245,7 @@ TEST(WordScan, TakesOneWordOfAnyLengthAndKeepsTheStartValueAtTheEnd) {
 TEST(NumberScan, AgreesWithStrtodOnRandomTexts) {
     std::mt19937_64 random(20261211);
     const char* fractions[] = {"", "."};
-    for (int i = 0; i < 300000; ++i) {
+    for (int i = 0; i < 1000000; ++i) {
         std::string text;
         if (random() % 4 == 0) text += (random() % 2) ? "-" : "+";
         const int intDigits = static_cast<int>(random() % 22);
