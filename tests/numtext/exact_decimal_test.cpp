@@ -32,6 +32,28 @@ Expansion expand(double value) {
     return {std::string(out.digits, out.count), out.pointPosition};
 }
 
+Expansion expand(std::uint64_t significand, int binaryExponent) {
+    ExactDecimal out;
+    exactDecimal(significand, binaryExponent, out);
+    return {std::string(out.digits, out.count), out.pointPosition};
+}
+
+// An expansion too long to write out: its digit count, both ends and its point.
+struct LongExpansion {
+    std::size_t count;
+    const char* first;
+    const char* last;
+    int pointPosition;
+};
+
+void expectLongExpansion(const Expansion& e, const LongExpansion& expected) {
+    EXPECT_EQ(e.digits.size(), expected.count);
+    EXPECT_EQ(e.digits.substr(0, std::strlen(expected.first)), expected.first);
+    ASSERT_GE(e.digits.size(), std::strlen(expected.last));
+    EXPECT_EQ(e.digits.substr(e.digits.size() - std::strlen(expected.last)), expected.last);
+    EXPECT_EQ(e.pointPosition, expected.pointPosition);
+}
+
 TEST(ExactDecimal, ShortExpansionsInFull) {
     struct Case {
         double value;
@@ -93,30 +115,23 @@ TEST(ExactDecimal, PowersOfTwoAcrossTheRange) {
 TEST(ExactDecimal, LongestExpansionsFitAndAreComplete) {
     struct Case {
         double value;
-        std::size_t count;
-        const char* first;
-        const char* last;
-        int pointPosition;
+        LongExpansion expected;
     };
     const Case cases[] = {
-        // value, count, first digits, last digits, pointPosition
+        // value, {count, first digits, last digits, pointPosition}
         // the smallest subnormal, 2^-1074
-        {std::numeric_limits<double>::denorm_min(), 751,
-         "4940656458412465441765687928682213723650", "2506419718265533447265625", -323},
+        {std::numeric_limits<double>::denorm_min(),
+         {751, "4940656458412465441765687928682213723650", "2506419718265533447265625", -323}},
         // the largest double: an integer of 309 digits
-        {std::numeric_limits<double>::max(), 309,
-         "1797693134862315708145274237317043567980", "9881250404026184124858368", 309},
+        {std::numeric_limits<double>::max(),
+         {309, "1797693134862315708145274237317043567980", "9881250404026184124858368", 309}},
         // (2^53 - 1) * 2^-1074, the longest expansion of all
-        {std::bit_cast<double>(std::uint64_t{0x001F'FFFF'FFFF'FFFF}), 767,
-         "4450147717014402272114819593418263951869", "7493580281734466552734375", -307},
+        {std::bit_cast<double>(std::uint64_t{0x001F'FFFF'FFFF'FFFF}),
+         {767, "4450147717014402272114819593418263951869", "7493580281734466552734375", -307}},
     };
     for (const Case& c : cases) {
-        const Expansion e = expand(c.value);
-        EXPECT_EQ(e.digits.size(), c.count) << c.value;
-        EXPECT_EQ(e.digits.substr(0, std::strlen(c.first)), c.first) << c.value;
-        ASSERT_GE(e.digits.size(), std::strlen(c.last));
-        EXPECT_EQ(e.digits.substr(e.digits.size() - std::strlen(c.last)), c.last) << c.value;
-        EXPECT_EQ(e.pointPosition, c.pointPosition) << c.value;
+        SCOPED_TRACE(c.value);
+        expectLongExpansion(expand(c.value), c.expected);
     }
 }
 
@@ -126,39 +141,28 @@ TEST(ExactDecimal, HalfwayPointsFromASignificandAndExponent) {
     struct Case {
         std::uint64_t significand;
         int exponent;
-        std::size_t count;
-        const char* first;
-        const char* last;
-        int pointPosition;
+        LongExpansion expected;
     };
     const Case cases[] = {
-        // significand, exponent, count, first digits, last digits, pointPosition
+        // significand, exponent, {count, first digits, last digits, pointPosition}
         // halfway from zero to the smallest subnormal, 2^-1075
-        {1, -1075, 752, "2470328229206232720882843964341106861825", "2532098591327667236328125", -323},
+        {1, -1075, {752, "2470328229206232720882843964341106861825", "2532098591327667236328125", -323}},
         // halfway between the longest expansions' double and the next: the longest of all
-        {(std::uint64_t{1} << 54) - 1, -1075, 768,
-         "4450147717014402519147642514041536040154", "7467901408672332763671875", -307},
+        {(std::uint64_t{1} << 54) - 1, -1075,
+         {768, "4450147717014402519147642514041536040154", "7467901408672332763671875", -307}},
         // halfway from the largest double to 2^1024, where rounding reaches infinity
-        {(std::uint64_t{1} << 54) - 1, 970, 309,
-         "1797693134862315807937289714053034150799", "8093042880177904174497792", 309},
+        {(std::uint64_t{1} << 54) - 1, 970,
+         {309, "1797693134862315807937289714053034150799", "8093042880177904174497792", 309}},
         // 2^53 + 1, and trailing zero bits that only move the point
-        {(std::uint64_t{1} << 53) + 1, 0, 16, "9007199254740993", "9007199254740993", 16},
-        {std::uint64_t{3} << 20, -21, 2, "15", "15", 1},
-        {~std::uint64_t{0}, 0, 20, "18446744073709551615", "18446744073709551615", 20},
+        {(std::uint64_t{1} << 53) + 1, 0, {16, "9007199254740993", "9007199254740993", 16}},
+        {std::uint64_t{3} << 20, -21, {2, "15", "15", 1}},
+        {~std::uint64_t{0}, 0, {20, "18446744073709551615", "18446744073709551615", 20}},
     };
     for (const Case& c : cases) {
-        ExactDecimal out;
-        exactDecimal(c.significand, c.exponent, out);
-        const std::string digits(out.digits, out.count);
-        EXPECT_EQ(out.count, c.count) << c.significand;
-        EXPECT_EQ(digits.substr(0, std::strlen(c.first)), c.first) << c.significand;
-        ASSERT_GE(digits.size(), std::strlen(c.last));
-        EXPECT_EQ(digits.substr(digits.size() - std::strlen(c.last)), c.last) << c.significand;
-        EXPECT_EQ(out.pointPosition, c.pointPosition) << c.significand;
+        SCOPED_TRACE(testing::Message() << c.significand << " * 2^" << c.exponent);
+        expectLongExpansion(expand(c.significand, c.exponent), c.expected);
     }
-    ExactDecimal zero;
-    exactDecimal(0, 12, zero);
-    EXPECT_EQ(zero.count, 0u);
+    EXPECT_EQ(expand(0, 12).digits, "");
 }
 
 // glibc prints the exact value under "%.*e" when asked for enough digits;

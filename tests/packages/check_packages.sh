@@ -57,6 +57,20 @@ cache_value() {
     sed -n "s/^$2:[A-Z]*=//p" "$1/CMakeCache.txt"
 }
 
+# `check_page BUILD PACKAGED WHERE`: the page in a package is the one that
+# web/build.sh built (the build's CORVALEN_WEB_PAGE), byte for byte.
+check_page() {
+    local built
+    built=$(cache_value "$1" CORVALEN_WEB_PAGE)
+    if [[ ! -f $built ]]; then
+        fail "no browser page at $built for $3: build it with web/build.sh first"
+    elif cmp -s "$2" "$built"; then
+        pass "$3 carries the browser page as built"
+    else
+        fail "$3's corvalen.html is missing or differs from $built"
+    fi
+}
+
 needed=(cmake cpack dpkg dpkg-deb dpkg-parsechangelog lintian man file gzip setsid perl python3)
 if [[ -n $windows_build ]]; then needed+=(wine); fi
 for tool in "${needed[@]}"; do
@@ -153,15 +167,7 @@ docs=$root/usr/share/doc/corvalen
 
 [[ $(file -b "$program") == *", stripped"* ]] || fail "the program is not stripped: $(file -b "$program")"
 
-# The browser page is the one that web/build.sh built, as it was built.
-web_page=$(cache_value "$build" CORVALEN_WEB_PAGE)
-if [[ ! -f $web_page ]]; then
-    fail "no browser page at $web_page to package: build it with web/build.sh first"
-elif cmp -s "$root/usr/share/corvalen/corvalen.html" "$web_page"; then
-    pass "the package carries the browser page, /usr/share/corvalen/corvalen.html"
-else
-    fail "the packaged corvalen.html is missing or differs from $web_page"
-fi
+check_page "$build" "$root/usr/share/corvalen/corvalen.html" "the package"
 
 # gzip -9n: maximum compression (XFL 2), no name and no time stamp, so that
 # the same sources always give the same bytes.
@@ -274,14 +280,7 @@ LIST
     (cd "$work/unzipped" && cmake -E tar xf "$zip")
     unzipped=$work/unzipped/$top
     source_dir=$(cache_value "$windows_build" corvalen_SOURCE_DIR)
-    windows_web_page=$(cache_value "$windows_build" CORVALEN_WEB_PAGE)
-    if [[ ! -f $windows_web_page ]]; then
-        fail "no browser page at $windows_web_page to put in the zip: build it with web/build.sh first"
-    elif cmp -s "$unzipped/corvalen.html" "$windows_web_page"; then
-        pass "the zip carries the browser page beside corvalen.exe"
-    else
-        fail "the zip's corvalen.html is missing or differs from $windows_web_page"
-    fi
+    check_page "$windows_build" "$unzipped/corvalen.html" "the zip"
 
     before=$failures
     # The zip's README is the one written for Windows users; beside it, the
