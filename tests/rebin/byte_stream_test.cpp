@@ -52,21 +52,6 @@ TEST(ByteSource, SkipsLinesOfAnyLengthAndCountsThem) {
     EXPECT_FALSE(in.failed());
 }
 
-TEST(ByteSource, AFailedReadEndsTheStreamAndIsRemembered) {
-    MemoryFile file("12 34 56");
-    file.failReadsAt(4);
-    char storage[2];
-    ByteSource in(file, storage, sizeof storage);
-    std::string seen;
-    for (int c = in.peek(); c >= 0; c = in.peek()) {
-        seen += static_cast<char>(c);
-        in.advance();
-    }
-    EXPECT_EQ(seen, "12 3");
-    EXPECT_TRUE(in.failed());
-    EXPECT_EQ(in.peek(), -1) << "a failed stream stays ended";
-}
-
 // Everything a source hands out, byte by byte, until it ends.
 std::string drain(ByteSource& in) {
     std::string seen;
@@ -75,6 +60,16 @@ std::string drain(ByteSource& in) {
         in.advance();
     }
     return seen;
+}
+
+TEST(ByteSource, AFailedReadEndsTheStreamAndIsRemembered) {
+    MemoryFile file("12 34 56");
+    file.failReadsAt(4);
+    char storage[2];
+    ByteSource in(file, storage, sizeof storage);
+    EXPECT_EQ(drain(in), "12 3");
+    EXPECT_TRUE(in.failed());
+    EXPECT_EQ(in.peek(), -1) << "a failed stream stays ended";
 }
 
 // A whole mark at the start is dropped however the reader and the storage cut
