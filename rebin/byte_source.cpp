@@ -2,6 +2,7 @@
 #include "rebin/byte_source.h"
 
 #include <cstring>
+#include <utility>
 
 namespace corvalen {
 namespace {
@@ -27,11 +28,10 @@ bool ByteSource::readPiece() {
 }
 
 bool ByteSource::refill() {
-    if (holding_) {
-        holding_ = false;
-        pos_ = heldPos_;
+    if (heldPos_ != nullptr) {
+        pos_ = std::exchange(heldPos_, nullptr);
         end_ = heldEnd_;
-        if (pos_ != end_) return true;
+        return true;
     }
     if (markPending_) {
         markPending_ = false;
@@ -61,9 +61,10 @@ bool ByteSource::startPastMark() {
     }
     if (matched == kMarkBytes) return pos_ != end_ || readPiece();
     if (matched == 0) return more;
-    heldPos_ = more ? pos_ : storage_;
-    heldEnd_ = more ? end_ : storage_;
-    holding_ = true;
+    if (more) {  // stopped at the byte that is not the mark's: it follows the begun mark
+        heldPos_ = pos_;
+        heldEnd_ = end_;
+    }
     pos_ = kByteOrderMark;
     end_ = kByteOrderMark + matched;
     return true;

@@ -80,10 +80,9 @@ private:
     const char* pos_ = nullptr;
     const char* end_ = nullptr;
     // Bytes read while a mark was looked for, handed out after the begun
-    // mark's own bytes.
+    // mark's own bytes; none when heldPos_ is null.
     const char* heldPos_ = nullptr;
     const char* heldEnd_ = nullptr;
-    bool holding_ = false;
     bool markPending_ = false;
     bool readerEnded_ = false;  // the reader has nothing more; what is buffered is still to come
     bool readerFailed_ = false;

@@ -27,7 +27,7 @@
   const statusLine = byId('status');
 
   // The characters that end a word on the console: its answers and its names.
-  const WHITE_SPACE = /[ \t\n\v\f\r]/;
+  const WHITE_SPACE = /[ \t\n\v\f\r]+/;
   const WHOLE_NUMBER = /^[+-]?[0-9]+$/;
   // What the console reads whole as a resolution: sign, digits with a full
   // stop, an exponent only after a digit (an exponent letter without digits
@@ -86,7 +86,7 @@
     }
     // The dialogue reads a name up to the first white space: a name with
     // white space gets a one-word copy.
-    const engineName = WHITE_SPACE.test(file.name) ? file.name.split(/[ \t\n\v\f\r]+/).filter(Boolean).join('_') : file.name;
+    const engineName = file.name.split(WHITE_SPACE).filter(Boolean).join('_');
     chosen = {name: file.name, engineName, bytes};
     // A name typed for another file is no name for this one.
     outputNameTyped = false;
@@ -316,20 +316,20 @@
     if (links[which]) URL.revokeObjectURL(links[which]);
     const bytes = withLineEnds(which === 'output' ? result.output : result.console);
     links[which] = URL.createObjectURL(new Blob([bytes], {type: 'text/plain'}));
+    // A path names its folder in the program's file system; the file saved is its last part.
+    const savedName = result.outputName.split('/').pop();
     if (which === 'output') {
       const download = byId('download');
       download.href = links.output;
-      // A path names its folder in the program's file system; the file saved is its last part.
-      download.download = result.outputName.split('/').pop();
+      download.download = savedName;
       download.textContent = `Download ${result.outputName}`;
       byId('download-size').textContent =
         ` (${bytes.length.toLocaleString('en')} bytes, ${lineEndSelect.value === 'crlf' ? 'CR-LF' : 'LF'} line ends)`;
       byId('download-line').hidden = false;
     } else {
       const link = byId('console-download');
-      const name = result.outputName.split('/').pop();
-      const dot = name.lastIndexOf('.');
-      link.download = (dot > 0 ? name.slice(0, dot) : name) + '_console.txt';
+      const dot = savedName.lastIndexOf('.');
+      link.download = (dot > 0 ? savedName.slice(0, dot) : savedName) + '_console.txt';
       link.href = links.console;
     }
   }
