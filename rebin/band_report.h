@@ -7,8 +7,14 @@
 // 1e-20 floor, stopping at the first band whose lower edge lies above the
 // last point read. Records go to the output file, whose sink echoes them to
 // the console: each is formatted once, in the file's buffer.
+//
+// The summation and the report's rule also serve points that are not in the
+// run's table (the Python package's arrays, of any length), so they take the
+// points as plain columns, and the rule that picks the reported bands stands
+// apart from the records' text.
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 
 #include "numtext/decimal_format.h"
@@ -20,7 +26,41 @@ namespace corvalen {
 constexpr double kTopSummedFrequencyHz = 10'000.0;
 constexpr double kAmplitudeFloor = 1e-20;
 
-void sumBandEnergy(const InputSpectrum& spectrum, BandTable& bands);
+// Points in file order, wherever they are stored.
+struct SpectrumPoints {
+    const double* frequency;
+    const double* amplitude;
+    long count;
+};
+
+inline SpectrumPoints pointsOf(const InputSpectrum& spectrum) {
+    return {spectrum.frequency.data(), spectrum.amplitude.data(), spectrum.count};
+}
+
+void sumBandEnergy(SpectrumPoints points, BandTable& bands);
+inline void sumBandEnergy(const InputSpectrum& spectrum, BandTable& bands) {
+    sumBandEnergy(pointsOf(spectrum), bands);
+}
+
+// The report's rule without its text: turns each band's sum into its
+// amplitude and calls report(centre, amplitude) for every band that the
+// report writes, in order; returns how many it reported. With no point there
+// is no last point, and every sum is zero.
+template <class Report>
+long forEachReportedBand(SpectrumPoints points, BandTable& bands, Report report) {
+    if (points.count == 0) return 0;
+    const double lastFrequency = points.frequency[points.count - 1];
+    long reported = 0;
+    for (long b = 1; b <= bands.lastBand; ++b) {
+        bands.sum[b] = std::sqrt(bands.sum[b]);
+        if (bands.lowerEdge[b] > lastFrequency) break;
+        if (bands.sum[b] > kAmplitudeFloor) {
+            report(bands.centre[b], bands.sum[b]);
+            ++reported;
+        }
+    }
+    return reported;
+}
 
 // A record's two fields, and its longest text: the two separators and the
 // longest text of each number in its field.
@@ -32,7 +72,7 @@ constexpr std::size_t kMaxBandRecordLength = sizeof "\n \t " - 1 + maxFixed2Leng
 // One record's text; `out` must hold kMaxBandRecordLength bytes. Returns its length.
 std::size_t formatBandRecord(double centre, double amplitude, char* out);
 
-// `outputFile` echoes to the console (ByteSink::echoTo).
-void writeBandReport(const InputSpectrum& spectrum, BandTable& bands, ByteSink& outputFile);
+// `outputFile` echoes to the console (ByteSink::echoTo). Returns the number of records.
+long writeBandReport(const InputSpectrum& spectrum, BandTable& bands, ByteSink& outputFile);
 
 }  // namespace corvalen
