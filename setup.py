@@ -1,8 +1,9 @@
 """Compiles the extension corvalen._native from the program's own sources, and takes the project's version.
 
 The extension is the program's numtext/ and rebin/ sources with the
-bindings of python/, compiled with the options on which the program's
-exact arithmetic rests; the top CMakeLists.txt says why each is needed.
+bindings of python/, optimised as the program's Release build is and
+compiled with the options on which the program's exact arithmetic rests;
+the top CMakeLists.txt says why each is needed.
 The version is the one in project() there. The build's objects go to
 build-python/, apart from the CMake build folders.
 """
@@ -25,11 +26,11 @@ def project_version() -> str:
     return found.group(1)
 
 
-def exact_arithmetic_options(compiler_type: str) -> list:
-    """The top CMakeLists.txt's options for exact arithmetic, for this compiler and processor."""
+def compile_options(compiler_type: str) -> list:
+    """The program's Release optimisation and the top CMakeLists.txt's options for exact arithmetic."""
     if compiler_type == "msvc":
-        return ["/fp:precise"]
-    options = ["-ffp-contract=off"]
+        return ["/O2", "/fp:precise"]
+    options = ["-O3", "-ffp-contract=off"]
     if re.fullmatch(r"i[3-6]86|x86|x86_64|AMD64|amd64", platform.machine()) and struct.calcsize("P") == 4:
         options += ["-msse2", "-mfpmath=sse"]
     return options
@@ -38,7 +39,7 @@ def exact_arithmetic_options(compiler_type: str) -> list:
 class BuildExact(build_ext):
     def build_extensions(self):
         for extension in self.extensions:
-            extension.extra_compile_args += exact_arithmetic_options(self.compiler.compiler_type)
+            extension.extra_compile_args += compile_options(self.compiler.compiler_type)
         super().build_extensions()
 
 

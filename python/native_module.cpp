@@ -9,7 +9,9 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <cstdlib>
 #include <limits>
+#include <new>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -68,14 +70,36 @@ py::array_t<double> arrayOf(std::vector<double>&& values) {
     return py::array_t<double>(static_cast<py::ssize_t>(owned->size()), owned->data(), owner);
 }
 
-py::array_t<double> arrayOf(const Column& column, long count) {
-    py::array_t<double> array(count);
-    std::copy(column.data(), column.data() + count, array.mutable_data());
-    return array;
+// The tables come from calloc, whose large blocks are fresh pages known to
+// be zero: nothing is written before the library fills a slot, and pages
+// that no point or band reaches are never touched. Zero-filled memory holds
+// zero-filled tables, since the tables are plain arrays of doubles and
+// counts (and buffers of bytes), whose objects the memory provides.
+struct Free {
+    void operator()(void* memory) const { std::free(memory); }
+};
+template <class Table>
+using Zeroed = std::unique_ptr<Table, Free>;
+
+template <class Table>
+Zeroed<Table> zeroed() {
+    auto* table = static_cast<Table*>(std::calloc(1, sizeof(Table)));
+    if (table == nullptr) throw std::bad_alloc();
+    return Zeroed<Table>(table);
+}
+using SpectrumTable = Zeroed<InputSpectrum>;
+
+// The two columns' points as numpy arrays that share the table, without a copy.
+py::tuple arraysOf(SpectrumTable spectrum) {
+    const auto count = static_cast<py::ssize_t>(spectrum->count);
+    InputSpectrum* table = spectrum.release();
+    py::capsule owner(table, [](void* owned) { Free()(owned); });
+    return py::make_tuple(py::array_t<double>(count, table->frequency.data(), owner),
+                          py::array_t<double>(count, table->amplitude.data(), owner));
 }
 
 py::tuple readSpectrumFrom(int fd, std::int32_t headerLines, bool peak) {
-    auto spectrum = std::make_unique<InputSpectrum>();
+    SpectrumTable spectrum = zeroed<InputSpectrum>();
     auto buffer = std::make_unique<char[]>(kBufferBytes);
     Descriptor file(fd);
     bool failed = false;
@@ -91,8 +115,8 @@ py::tuple readSpectrumFrom(int fd, std::int32_t headerLines, bool peak) {
         }
     }
     if (failed) return py::make_tuple(py::none(), py::none(), py::list(), file.error());
-    return py::make_tuple(arrayOf(spectrum->frequency, spectrum->count), arrayOf(spectrum->amplitude, spectrum->count),
-                          warningSentences(outcome), 0);
+    const py::tuple arrays = arraysOf(std::move(spectrum));
+    return py::make_tuple(arrays[0], arrays[1], warningSentences(outcome), 0);
 }
 
 py::tuple rebinPoints(const Doubles& frequency, const Doubles& amplitude, double resolution) {
@@ -102,7 +126,7 @@ py::tuple rebinPoints(const Doubles& frequency, const Doubles& amplitude, double
     std::vector<double> centres, amplitudes;
     {
         py::gil_scoped_release unlocked;
-        auto bands = std::make_unique<BandTable>();
+        const auto bands = zeroed<BandTable>();
         buildBandGrid(resolution, *bands);
         sumBandEnergy(points, *bands);
         forEachReportedBand(points, *bands, [&](double centre, double bandAmplitude) {
@@ -130,7 +154,7 @@ py::tuple convertDescriptors(int inputFd, int outputFd, std::int32_t headerLines
     long points = 0;
     {
         py::gil_scoped_release unlocked;
-        auto memory = std::make_unique<ConversionMemory>();
+        const auto memory = zeroed<ConversionMemory>();
         ByteSource source(input, memory->inputBuffer, sizeof memory->inputBuffer);
         ByteSink sink(output, memory->outputBuffer, sizeof memory->outputBuffer);
         Quiet quiet;
