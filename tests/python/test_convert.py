@@ -132,3 +132,8 @@ def test_paths_may_be_str_or_path_like(tmp_path):
     by_path = corvalen.convert(tmp_path / "in.txt", tmp_path / "b.txt", header_lines=3, resolution=10)
     assert by_str == by_path
     assert (tmp_path / "a.txt").read_bytes() == (tmp_path / "b.txt").read_bytes()
+
+
+def test_the_version_is_the_projects():
+    cmake = (ROOT / "CMakeLists.txt").read_text()
+    assert f"project(corvalen VERSION {corvalen.__version__} " in cmake
