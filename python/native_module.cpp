@@ -129,10 +129,12 @@ py::tuple rebinPoints(const Doubles& frequency, const Doubles& amplitude, double
         const auto bands = zeroed<BandTable>();
         buildBandGrid(resolution, *bands);
         sumBandEnergy(points, *bands);
-        forEachReportedBand(points, *bands, [&](double centre, double bandAmplitude) {
-            centres.push_back(centre);
-            amplitudes.push_back(bandAmplitude);
-        });
+        const long stop = finishBandAmplitudes(points, *bands);
+        for (long b = 1; b < stop; ++b) {
+            if (!isReported(*bands, b)) continue;
+            centres.push_back(bands->centre[b]);
+            amplitudes.push_back(bands->sum[b]);
+        }
     }
     return py::make_tuple(arrayOf(std::move(centres)), arrayOf(std::move(amplitudes)));
 }

@@ -29,20 +29,35 @@ std::size_t formatBandRecord(double centre, double amplitude, char* out) {
     return length;
 }
 
+long finishBandAmplitudes(SpectrumPoints points, BandTable& bands) {
+    if (points.count == 0) return 1;
+    const double lastFrequency = points.frequency[points.count - 1];
+    for (long b = 1; b <= bands.lastBand; ++b) {
+        bands.sum[b] = std::sqrt(bands.sum[b]);
+        if (bands.lowerEdge[b] > lastFrequency) return b;
+    }
+    return bands.lastBand + 1;
+}
+
 long writeBandReport(const InputSpectrum& spectrum, BandTable& bands, ByteSink& outputFile) {
     // Each record is formatted in the file's buffer; a buffer too small for
     // the longest record has it formatted here instead.
     char spare[kMaxBandRecordLength];
-    return forEachReportedBand(pointsOf(spectrum), bands, [&](double centre, double amplitude) {
+    long records = 0;
+    const long stop = finishBandAmplitudes(pointsOf(spectrum), bands);
+    for (long b = 1; b < stop; ++b) {
+        if (!isReported(bands, b)) continue;
         char* inPlace = outputFile.reserve(kMaxBandRecordLength);
         char* record = inPlace != nullptr ? inPlace : spare;
-        const std::size_t length = formatBandRecord(centre, amplitude, record);
+        const std::size_t length = formatBandRecord(bands.centre[b], bands.sum[b], record);
         if (inPlace != nullptr) {
             outputFile.commit(length);
         } else {
             outputFile.write({record, length});
         }
-    });
+        ++records;
+    }
+    return records;
 }
 
 }  // namespace corvalen

@@ -14,7 +14,6 @@
 // apart from the records' text.
 #pragma once
 
-#include <cmath>
 #include <cstddef>
 
 #include "numtext/decimal_format.h"
@@ -42,25 +41,14 @@ inline void sumBandEnergy(const InputSpectrum& spectrum, BandTable& bands) {
     sumBandEnergy(pointsOf(spectrum), bands);
 }
 
-// The report's rule without its text: turns each band's sum into its
-// amplitude and calls report(centre, amplitude) for every band that the
-// report writes, in order; returns how many it reported. With no point there
-// is no last point, and every sum is zero.
-template <class Report>
-long forEachReportedBand(SpectrumPoints points, BandTable& bands, Report report) {
-    if (points.count == 0) return 0;
-    const double lastFrequency = points.frequency[points.count - 1];
-    long reported = 0;
-    for (long b = 1; b <= bands.lastBand; ++b) {
-        bands.sum[b] = std::sqrt(bands.sum[b]);
-        if (bands.lowerEdge[b] > lastFrequency) break;
-        if (bands.sum[b] > kAmplitudeFloor) {
-            report(bands.centre[b], bands.sum[b]);
-            ++reported;
-        }
-    }
-    return reported;
-}
+// The report's rule without its text, in two steps. First each band's sum
+// becomes its amplitude, up to the first band whose lower edge lies above
+// the last point, where the report stops; the returned index is that band,
+// or one past the grid (1 with no point, which has no last point: every sum
+// is zero). Then the report writes, of the bands before it, each whose
+// amplitude isReported.
+long finishBandAmplitudes(SpectrumPoints points, BandTable& bands);
+inline bool isReported(const BandTable& bands, long b) { return bands.sum[b] > kAmplitudeFloor; }
 
 // A record's two fields, and its longest text: the two separators and the
 // longest text of each number in its field.
