@@ -50,7 +50,7 @@ __all__ = [
 #: The most points the reader takes from a file.
 MAX_POINTS: int = _native.MAX_POINTS
 
-Path = Union[str, "os.PathLike[str]"]
+StrPath = Union[str, "os.PathLike[str]"]
 Amplitude = Literal["peak", "rms"]
 Floats = npt.NDArray[np.float64]
 
@@ -79,7 +79,7 @@ class Conversion:
     warnings: Tuple[str, ...]
 
 
-def read_spectrum(path: Path, *, header_lines: int = 0, amplitude: Amplitude = "peak") -> Tuple[Floats, Floats]:
+def read_spectrum(path: StrPath, *, header_lines: int = 0, amplitude: Amplitude = "peak") -> Tuple[Floats, Floats]:
     """Read a spectrum file as the program reads it.
 
     Parameters
@@ -175,7 +175,7 @@ def rebin(frequency: npt.ArrayLike, amplitude: npt.ArrayLike, resolution: float)
     return _native.rebin(columns[0], columns[1], df)
 
 
-def convert(input: Path, output: Path, *, header_lines: int = 0, amplitude: Amplitude = "peak",
+def convert(input: StrPath, output: StrPath, *, header_lines: int = 0, amplitude: Amplitude = "peak",
             resolution: float) -> Conversion:
     """Convert a spectrum file into the program's output file, to the byte.
 
@@ -257,23 +257,23 @@ def _header_count(header_lines: int) -> int:
     return lines
 
 
-def _name(path: Path) -> str:
+def _name(path: StrPath) -> str:
     return os.fsdecode(os.fspath(path))
 
 
-def _os_error(number: int, words: str, path: Path) -> OSError:
+def _os_error(number: int, words: str, path: StrPath) -> OSError:
     """An OSError of the errno's own subclass: '[Errno N] <the program's words>: <name>'."""
     return OSError(number or _errno.EIO, words, _name(path))
 
 
-def _open_input(path: Path):
+def _open_input(path: StrPath):
     try:
         return open(path, "rb", buffering=0)
     except OSError as error:
         raise _os_error(error.errno, _native.FAILED_TO_OPEN, path) from error
 
 
-def _names_open_file(path: Path, fd: int) -> bool:
+def _names_open_file(path: StrPath, fd: int) -> bool:
     """Whether path names the open file, by identity (any path, a link), not by name."""
     try:
         return os.path.samestat(os.stat(path), os.fstat(fd))

@@ -43,7 +43,7 @@ class ProgramRun:
 
 @pytest.fixture(scope="session")
 def program() -> pathlib.Path:
-    path = pathlib.Path(os.environ.get("CORVALEN_PROGRAM", ROOT / "build" / "corvalen"))
+    path = pathlib.Path(os.environ.get("CORVALEN_PROGRAM", ROOT / "build" / "corvalen")).resolve()
     if not os.access(path, os.X_OK):
         pytest.fail(f"the program to compare with is missing: build {path} (README, Set up) or set CORVALEN_PROGRAM")
     return path
