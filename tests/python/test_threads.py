@@ -8,8 +8,10 @@ import threading
 import time
 from concurrent.futures import ThreadPoolExecutor
 
+import pytest
+
 import corvalen
-from conftest import ROOT
+from conftest import ROOT, records
 
 EXAMPLE = ROOT / "examples" / "machine_spectrum.txt"
 EXPECTED = ROOT / "examples" / "expected_machine_spectrum_10hz.txt"
@@ -50,25 +52,33 @@ sys.exit(0 if told else 3)
 """
 
 
-def test_a_conversion_waiting_for_its_input_lets_other_threads_run(tmp_path):
-    # The conversion reads a pipe until its writer closes it, and the writer
-    # goes on only when this thread tells it to: were the lock held while the
-    # conversion waits in its read, this thread could not tell it, and the
-    # writer would go on by itself, late, with status 3.
+def convert_pipe(pipe, folder):
+    corvalen.convert(pipe, folder / "out.txt", header_lines=3, resolution=10)
+    return (folder / "out.txt").read_bytes()
+
+
+def read_pipe(pipe, folder):
+    return records(*corvalen.rebin(*corvalen.read_spectrum(pipe, header_lines=3), 10.0))
+
+
+@pytest.mark.parametrize("call", [convert_pipe, read_pipe], ids=["convert", "read_spectrum"])
+def test_a_call_waiting_for_its_input_lets_other_threads_run(tmp_path, call):
+    # The call reads a pipe until its writer closes it, and the writer goes
+    # on only when this thread tells it to: were the lock held while the call
+    # waits in its read, this thread could not tell it, and the writer would
+    # go on by itself, late, with status 3.
     pipe = tmp_path / "spectrum.fifo"
     os.mkfifo(pipe)
     done = {}
-    worker = threading.Thread(target=lambda: done.update(
-        result=corvalen.convert(pipe, tmp_path / "out.txt", header_lines=3, resolution=10)))
+    worker = threading.Thread(target=lambda: done.update(result=call(pipe, tmp_path)))
     worker.start()
     writer = subprocess.Popen([sys.executable, "-c", WRITER, str(EXAMPLE), str(pipe)], stdin=subprocess.PIPE)
-    time.sleep(0.5)  # the worker now waits in the conversion's read for the rest
+    time.sleep(0.5)  # the worker now waits in the native read for the rest
     try:
         writer.stdin.write(b"go\n")
         writer.stdin.close()
     except BrokenPipeError:
         pass  # the writer went on without being told
-    assert writer.wait() == 0, "the conversion held the interpreter's lock while it waited for its input"
+    assert writer.wait() == 0, "the call held the interpreter's lock while it waited for its input"
     worker.join()
-    assert done["result"].bands == 1000
-    assert (tmp_path / "out.txt").read_bytes() == EXPECTED.read_bytes()
+    assert done["result"] == EXPECTED.read_bytes()
