@@ -137,3 +137,13 @@ def test_paths_may_be_str_or_path_like(tmp_path):
 def test_the_version_is_the_projects():
     cmake = (ROOT / "CMakeLists.txt").read_text()
     assert f"project(corvalen VERSION {corvalen.__version__} " in cmake
+
+
+def test_rebin_takes_arrays_longer_than_the_reader_gives():
+    # 300,000 points of amplitude 1, a hundred per hertz and none on an edge:
+    # every 10 Hz band holds 1,000 of them, the last (2,995 to 3,005 Hz) 500.
+    frequency = 0.005 + 0.01 * np.arange(300_000)
+    centre, amplitude = corvalen.rebin(frequency, np.ones_like(frequency), 10.0)
+    assert np.array_equal(centre, 10.0 * np.arange(1, 301))
+    assert np.array_equal(amplitude[:-1], np.full(299, math.sqrt(1000.0)))
+    assert amplitude[-1] == math.sqrt(500.0)
