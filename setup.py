@@ -43,17 +43,25 @@ class BuildExact(build_ext):
         super().build_extensions()
 
 
-def sources(folder: str) -> list:
-    return sorted(str(path.relative_to(HERE)) for path in (HERE / folder).glob("*.cpp"))
+def files(folder: str, pattern: str) -> list:
+    return sorted(str(path.relative_to(HERE)) for path in (HERE / folder).glob(pattern))
+
+
+FOLDERS = ("python", "rebin", "numtext")
 
 
 version = project_version()
 setup(
     version=version,
+    package_dir={"": "python"},
+    packages=["corvalen"],
+    package_data={"corvalen": ["py.typed", "*.pyi"]},
     ext_modules=[
         Pybind11Extension(
             "corvalen._native",
-            sources("python") + sources("rebin") + sources("numtext"),
+            [source for folder in FOLDERS for source in files(folder, "*.cpp")],
+            # A changed header compiles the extension again, in a build folder that is kept.
+            depends=[header for folder in FOLDERS for header in files(folder, "*.h")],
             include_dirs=[str(HERE)],
             define_macros=[("CORVALEN_VERSION", '"%s"' % version)],
             cxx_std=20,
