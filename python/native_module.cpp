@@ -11,8 +11,8 @@
 
 #include <cstdlib>
 #include <limits>
-#include <new>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -65,9 +65,10 @@ std::vector<std::string> warningSentences(const ReadOutcome& outcome) {
 
 // A numpy array that owns the vector's doubles, without a copy.
 py::array_t<double> arrayOf(std::vector<double>&& values) {
-    auto* owned = new std::vector<double>(std::move(values));
-    py::capsule owner(owned, [](void* vector) { delete static_cast<std::vector<double>*>(vector); });
-    return py::array_t<double>(static_cast<py::ssize_t>(owned->size()), owned->data(), owner);
+    auto owned = std::make_unique<std::vector<double>>(std::move(values));
+    py::capsule owner(owned.get(), [](void* vector) { delete static_cast<std::vector<double>*>(vector); });
+    const std::vector<double>* vector = owned.release();  // the capsule's now
+    return py::array_t<double>(static_cast<py::ssize_t>(vector->size()), vector->data(), owner);
 }
 
 // The tables come from calloc, whose large blocks are fresh pages known to
@@ -92,8 +93,8 @@ using SpectrumTable = Zeroed<InputSpectrum>;
 // The two columns' points as numpy arrays that share the table, without a copy.
 py::tuple arraysOf(SpectrumTable spectrum) {
     const auto count = static_cast<py::ssize_t>(spectrum->count);
-    InputSpectrum* table = spectrum.release();
-    py::capsule owner(table, [](void* owned) { Free()(owned); });
+    py::capsule owner(spectrum.get(), [](void* owned) { Free()(owned); });
+    const InputSpectrum* table = spectrum.release();  // the capsule's now
     return py::make_tuple(py::array_t<double>(count, table->frequency.data(), owner),
                           py::array_t<double>(count, table->amplitude.data(), owner));
 }
