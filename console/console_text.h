@@ -23,6 +23,14 @@ inline void sayWithName(ByteSink& console, std::string_view before, std::string_
     console.write(after);
 }
 
+// before + words + ": " + name + " \n", the shape of every failure's text.
+inline void sayFailure(ByteSink& console, std::string_view before, std::string_view words,
+                       std::string_view name) {
+    console.write(before);
+    console.write(words);
+    sayWithName(console, ": ", name, " \n");
+}
+
 inline void sayNumber(ByteSink& console, std::int64_t value) {
     char digits[24];
     const auto result = std::to_chars(digits, digits + sizeof digits, value);

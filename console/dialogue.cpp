@@ -3,6 +3,7 @@
 
 #include "console/console_text.h"
 #include "numtext/number_scan.h"
+#include "rebin/conversion.h"
 
 namespace corvalen {
 namespace {
@@ -47,7 +48,7 @@ DialogueResult askSettings(ByteSource& answers, ByteSink& console, FileSystem& f
     scanFileName(answers, settings.inputName);
     settings.input = files.openForReading(settings.inputName);
     if (!settings.input.isOpen()) {
-        sayWithName(console, " Failed to open file: ", settings.inputName, " \n");
+        sayFailure(console, " ", kFailedToOpen, settings.inputName);
         console.flush();
         return result;
     }
@@ -78,14 +79,14 @@ DialogueResult askSettings(ByteSource& answers, ByteSink& console, FileSystem& f
 
     // Checked before the output is opened, since opening truncates.
     if (files.isSameFile(settings.input, settings.outputName)) {
-        sayWithName(console, " Output file is the input file: ", settings.outputName, " \n");
+        sayFailure(console, " ", kOutputIsInput, settings.outputName);
         console.flush();
         settings.input.close();
         return result;
     }
     settings.output = files.openForWriting(settings.outputName);
     if (!settings.output.isOpen()) {
-        sayWithName(console, " Failed to open file: ", settings.outputName, " \n");
+        sayFailure(console, " ", kFailedToOpen, settings.outputName);
         console.flush();
         settings.input.close();
         return result;

@@ -4,9 +4,7 @@
 #include "console/console_text.h"
 #include "console/dialogue.h"
 #include "console/platform.h"
-#include "rebin/band_grid.h"
-#include "rebin/band_report.h"
-#include "rebin/spectrum_reader.h"
+#include "rebin/conversion.h"
 
 namespace corvalen {
 namespace {
@@ -50,21 +48,63 @@ int noMemory(KeyWait waitKey) {
     return endFailed(console, waitKey);
 }
 
-// A file that cannot be read to its end would give a result that looks
-// complete but is not: the run ends there, and the output file stays empty.
+// The conversion's read failure: the output file stays empty.
 int failedToRead(RunSettings& settings, ByteSink& console, KeyWait waitKey) {
-    sayWithName(console, "\n\n Failed to read file: ", settings.inputName, " \n");
+    sayFailure(console, "\n\n ", kFailedToRead, settings.inputName);
     console.flush();
     settings.input.close();
     settings.output.close();
     return endFailed(console, waitKey);
 }
 
+// The progress texts between the conversion's stages, each shown before the
+// next stage's work starts.
+class ConsoleProgress final : public ConversionStages {
+public:
+    explicit ConsoleProgress(ByteSink& console) : console_(console) {}
+
+    void headerNext() override {
+        say(console_, "\n Reference 0 ");
+        console_.flush();
+    }
+    void pairsNext() override {
+        say(console_, "\n Reference 1 ");
+        console_.flush();
+    }
+    void pairsRead(const ReadOutcome& outcome) override { writeReadingWarnings(outcome, console_); }
+    void gridNext() override {
+        say(console_, "\n Reference 2 ");
+        say(console_, "\n Reference 3 ");
+        console_.flush();
+    }
+    void summationNext(const InputSpectrum& spectrum, const BandTable& bands) override {
+        say(console_, "\n Reference 4 ");
+        say(console_, "\n Reference 5 ");
+        say(console_, " j=");
+        sayNumber(console_, spectrum.count);
+        say(console_, "  imax=");
+        sayNumber(console_, bands.lastBand);
+        say(console_, "\n");
+        console_.flush();
+    }
+    // The records reach the console as the file's sink passes them on, after
+    // the marker; everything computed is shown, even when the file turns out
+    // not to hold it.
+    void reportNext(ByteSink& output) override {
+        say(console_, "\n Reference 6 ");
+        console_.flush();
+        output.echoTo(platform::standardOutput());
+    }
+
+private:
+    ByteSink& console_;
+};
+
 }  // namespace
 
 // Each way out on a failure is marked unlikely, which also keeps the
-// stages' loops, inlined here, compiled for speed (the top CMakeLists.txt
-// says why).
+// conversion's stages, inlined here, compiled for speed (the top
+// CMakeLists.txt says why).
 int runCorvalen(KeyWait waitKey) {
     // Zero-filled memory holds zero-filled tables: the table types are plain
     // arrays of doubles and counts, whose objects the memory provides.
@@ -79,41 +119,16 @@ int runCorvalen(KeyWait waitKey) {
     ByteSource input(settings.input, memory->inputBuffer, sizeof memory->inputBuffer);
     ByteSink output(settings.output, memory->outputBuffer, sizeof memory->outputBuffer);
 
-    say(console, "\n Reference 0 ");
-    console.flush();
-    skipHeaderLines(input, settings.headerLines);
-    if (input.failed()) [[unlikely]] return failedToRead(settings, console, waitKey);
-    say(console, "\n Reference 1 ");
-    console.flush();
-    const ReadOutcome outcome = readSpectrum(input, settings.amplitudeFormat, memory->spectrum);
-    writeReadingWarnings(outcome, console);
-    if (outcome.end == ReadEnd::ReadFailed) [[unlikely]] return failedToRead(settings, console, waitKey);
-    say(console, "\n Reference 2 ");
-    say(console, "\n Reference 3 ");
-    console.flush();
-    buildBandGrid(settings.resolution, memory->bands);
-    say(console, "\n Reference 4 ");
-    say(console, "\n Reference 5 ");
-    say(console, " j=");
-    sayNumber(console, memory->spectrum.count);
-    say(console, "  imax=");
-    sayNumber(console, memory->bands.lastBand);
-    say(console, "\n");
-    console.flush();
-    sumBandEnergy(memory->spectrum, memory->bands);
-    say(console, "\n Reference 6 ");
-    console.flush();
-    // The records reach the console as the file's sink passes them on, after
-    // the marker above; everything computed is shown, even when the file
-    // turns out not to hold it.
-    output.echoTo(platform::standardOutput());
-    writeBandReport(memory->spectrum, memory->bands, output);
-    const bool flushed = output.flush();
+    ConsoleProgress progress(console);
+    const ConversionOutcome conversion =
+        convertSpectrum(input, output, {settings.headerLines, settings.amplitudeFormat, settings.resolution},
+                        memory->spectrum, memory->bands, progress);
+    if (conversion.end == ConversionEnd::ReadFailed) [[unlikely]] return failedToRead(settings, console, waitKey);
 
     settings.input.close();
-    const bool written = flushed && settings.output.close();
+    const bool written = conversion.end == ConversionEnd::Written && settings.output.close();
     if (!written) [[unlikely]] {
-        sayWithName(console, "\n\n Failed to write file: ", settings.outputName, " \n");
+        sayFailure(console, "\n\n ", kFailedToWrite, settings.outputName);
         console.flush();
         return endFailed(console, waitKey);
     }

@@ -8,13 +8,13 @@
 
 namespace corvalen {
 
-void sumBandEnergy(const InputSpectrum& spectrum, BandTable& bands) {
-    for (long k = 0; k < spectrum.count; ++k) {
-        const double f = spectrum.frequency[k];
+void sumBandEnergy(SpectrumPoints points, BandTable& bands) {
+    for (long k = 0; k < points.count; ++k) {
+        const double f = points.frequency[k];
         // Later points are not summed even when their frequencies fall again.
         if (f > kTopSummedFrequencyHz) break;
         const long b = findBand(bands, f);
-        if (b != 0) bands.sum[b] += spectrum.amplitude[k] * spectrum.amplitude[k];
+        if (b != 0) bands.sum[b] += points.amplitude[k] * points.amplitude[k];
     }
 }
 
@@ -29,27 +29,35 @@ std::size_t formatBandRecord(double centre, double amplitude, char* out) {
     return length;
 }
 
-void writeBandReport(const InputSpectrum& spectrum, BandTable& bands, ByteSink& outputFile) {
-    // With no point read there is no last point, and every sum is zero.
-    if (spectrum.count == 0) return;
-    const double lastFrequency = spectrum.frequency[spectrum.count - 1];
+long finishBandAmplitudes(SpectrumPoints points, BandTable& bands) {
+    if (points.count == 0) return 1;
+    const double lastFrequency = points.frequency[points.count - 1];
+    for (long b = 1; b <= bands.lastBand; ++b) {
+        bands.sum[b] = std::sqrt(bands.sum[b]);
+        if (bands.lowerEdge[b] > lastFrequency) return b;
+    }
+    return bands.lastBand + 1;
+}
+
+long writeBandReport(const InputSpectrum& spectrum, BandTable& bands, ByteSink& outputFile) {
     // Each record is formatted in the file's buffer; a buffer too small for
     // the longest record has it formatted here instead.
     char spare[kMaxBandRecordLength];
-    for (long b = 1; b <= bands.lastBand; ++b) {
-        bands.sum[b] = std::sqrt(bands.sum[b]);
-        if (bands.lowerEdge[b] > lastFrequency) break;
-        if (bands.sum[b] > kAmplitudeFloor) {
-            char* inPlace = outputFile.reserve(kMaxBandRecordLength);
-            char* record = inPlace != nullptr ? inPlace : spare;
-            const std::size_t length = formatBandRecord(bands.centre[b], bands.sum[b], record);
-            if (inPlace != nullptr) {
-                outputFile.commit(length);
-            } else {
-                outputFile.write({record, length});
-            }
+    long records = 0;
+    const long stop = finishBandAmplitudes(pointsOf(spectrum), bands);
+    for (long b = 1; b < stop; ++b) {
+        if (!isReported(bands, b)) continue;
+        char* inPlace = outputFile.reserve(kMaxBandRecordLength);
+        char* record = inPlace != nullptr ? inPlace : spare;
+        const std::size_t length = formatBandRecord(bands.centre[b], bands.sum[b], record);
+        if (inPlace != nullptr) {
+            outputFile.commit(length);
+        } else {
+            outputFile.write({record, length});
         }
+        ++records;
     }
+    return records;
 }
 
 }  // namespace corvalen

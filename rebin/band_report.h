@@ -7,6 +7,11 @@
 // 1e-20 floor, stopping at the first band whose lower edge lies above the
 // last point read. Records go to the output file, whose sink echoes them to
 // the console: each is formatted once, in the file's buffer.
+//
+// The summation and the report's rule also serve points that are not in the
+// run's table (the Python package's arrays, of any length), so they take the
+// points as plain columns, and the rule that picks the reported bands stands
+// apart from the records' text.
 #pragma once
 
 #include <cstddef>
@@ -20,7 +25,30 @@ namespace corvalen {
 constexpr double kTopSummedFrequencyHz = 10'000.0;
 constexpr double kAmplitudeFloor = 1e-20;
 
-void sumBandEnergy(const InputSpectrum& spectrum, BandTable& bands);
+// Points in file order, wherever they are stored.
+struct SpectrumPoints {
+    const double* frequency;
+    const double* amplitude;
+    long count;
+};
+
+inline SpectrumPoints pointsOf(const InputSpectrum& spectrum) {
+    return {spectrum.frequency.data(), spectrum.amplitude.data(), spectrum.count};
+}
+
+void sumBandEnergy(SpectrumPoints points, BandTable& bands);
+inline void sumBandEnergy(const InputSpectrum& spectrum, BandTable& bands) {
+    sumBandEnergy(pointsOf(spectrum), bands);
+}
+
+// The report's rule without its text, in two steps. First each band's sum
+// becomes its amplitude, up to the first band whose lower edge lies above
+// the last point, where the report stops; the returned index is that band,
+// or one past the grid (1 with no point, which has no last point: every sum
+// is zero). Then the report writes, of the bands before it, each whose
+// amplitude isReported.
+long finishBandAmplitudes(SpectrumPoints points, BandTable& bands);
+inline bool isReported(const BandTable& bands, long b) { return bands.sum[b] > kAmplitudeFloor; }
 
 // A record's two fields, and its longest text: the two separators and the
 // longest text of each number in its field.
@@ -32,7 +60,7 @@ constexpr std::size_t kMaxBandRecordLength = sizeof "\n \t " - 1 + maxFixed2Leng
 // One record's text; `out` must hold kMaxBandRecordLength bytes. Returns its length.
 std::size_t formatBandRecord(double centre, double amplitude, char* out);
 
-// `outputFile` echoes to the console (ByteSink::echoTo).
-void writeBandReport(const InputSpectrum& spectrum, BandTable& bands, ByteSink& outputFile);
+// `outputFile` echoes to the console (ByteSink::echoTo). Returns the number of records.
+long writeBandReport(const InputSpectrum& spectrum, BandTable& bands, ByteSink& outputFile);
 
 }  // namespace corvalen

@@ -114,18 +114,21 @@ void writeLineNumber(ByteSink& console, std::int64_t line) {
 
 void writeReadingWarnings(const ReadOutcome& outcome, ByteSink& console) {
     if (outcome.fallingLine != 0) {
-        console.write("\n Warning: frequencies fall at line ");
+        console.write(kWarningLead);
+        console.write("frequencies fall at line ");
         writeLineNumber(console, outcome.fallingLine);
         console.write("; some bands may be left out. ");
     }
     switch (outcome.end) {
         case ReadEnd::NonNumericText:
-            console.write("\n Warning: line ");
+            console.write(kWarningLead);
+            console.write("line ");
             writeLineNumber(console, outcome.textLine);
             console.write(" holds text that is not a number; the rest of the file is not read. ");
             break;
         case ReadEnd::TooManyPoints:
-            console.write("\n Warning: more than 199999 points; the rest of the file is not read. ");
+            console.write(kWarningLead);
+            console.write("more than 199999 points; the rest of the file is not read. ");
             break;
         case ReadEnd::EndOfFile:
         case ReadEnd::EndMark:

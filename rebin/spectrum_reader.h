@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "rebin/byte_sink.h"
 #include "rebin/byte_source.h"
@@ -51,6 +52,9 @@ ReadOutcome readSpectrum(ByteSource& in, AmplitudeFormat format, InputSpectrum& 
 
 // The console's warnings for an outcome: none when the data ended quietly,
 // and none for a failed read, which is not a warning but the run's end.
+// Each is this lead, its sentence and a space, so that a caller that shows
+// warnings its own way (the Python package) can take the sentences apart.
+constexpr std::string_view kWarningLead = "\n Warning: ";
 void writeReadingWarnings(const ReadOutcome& outcome, ByteSink& console);
 
 }  // namespace corvalen

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Checks the direction of the layers and that only the platform seam talks to the operating system.
+"""Checks the direction of the layers and that only the system seams talk to the operating system.
 
 The build links numtext <- rebin <- console, but a header of a higher layer
 could still be included from a lower one, and a system call could creep into
@@ -7,9 +7,12 @@ pure code; neither would fail to compile. This check reads every C++ source
 file of the layers and fails on:
   - an include of a project header from a higher layer (numtext may include
     numtext only; rebin numtext and rebin; console all three; web, the
-    program's entry point in the browser page, all four);
-  - outside console/platform_*.cpp: an include of an operating-system or C
-    I/O header, or a call to a descriptor, signal or terminal function by its
+    program's entry point in the browser page, all four; python, the Python
+    package's bindings, numtext, rebin and its own files, never the console);
+  - outside the two seams, console/platform_*.cpp for the program and
+    python/descriptor_io.cpp for the package, which reads and writes the
+    files that Python opened: an include of an operating-system or C I/O
+    header, or a call to a descriptor, signal or terminal function by its
     global or standard name.
 
 Usage: check_layers.py SOURCE_DIR
@@ -19,7 +22,8 @@ import re
 import sys
 
 LAYERS = {"numtext": {"numtext"}, "rebin": {"numtext", "rebin"}, "console": {"numtext", "rebin", "console"},
-          "web": {"numtext", "rebin", "console", "web"}}
+          "web": {"numtext", "rebin", "console", "web"}, "python": {"numtext", "rebin", "python"}}
+SEAMS = re.compile(r"console/platform_\w+\.cpp|python/descriptor_io\.cpp")
 
 SYSTEM_HEADERS = re.compile(
     r'#include\s*<(unistd\.h|fcntl\.h|termios\.h|poll\.h|signal\.h|csignal|dirent\.h|sys/[^>]*|'
@@ -43,23 +47,23 @@ def main() -> int:
     problems = []
     for layer, allowed in LAYERS.items():
         for path in sorted([*(root / layer).glob("*.h"), *(root / layer).glob("*.cpp")]):
-            platform = path.name.startswith("platform_")
+            seam = SEAMS.fullmatch(path.relative_to(root).as_posix()) is not None
             for number, line in enumerate(path.read_text().splitlines(), 1):
                 where = f"{path.relative_to(root)}:{number}"
                 included = PROJECT_INCLUDE.search(line)
                 if included and included.group(1) not in allowed:
                     problems.append(f"{where}: {layer} includes the higher layer {included.group(1)}")
-                if platform:
+                if seam:
                     continue
                 if SYSTEM_HEADERS.search(line):
-                    problems.append(f"{where}: system header outside the platform seam: {line.strip()}")
+                    problems.append(f"{where}: system header outside the system seams: {line.strip()}")
                 code = code_only(line)
                 if SYSTEM_CALLS.search(code):
-                    problems.append(f"{where}: system call outside the platform seam: {line.strip()}")
+                    problems.append(f"{where}: system call outside the system seams: {line.strip()}")
     for problem in problems:
         print(problem)
     if not problems:
-        print("layers and the platform seam hold")
+        print("layers and the system seams hold")
     return 1 if problems else 0
 
 
