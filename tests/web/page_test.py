@@ -42,7 +42,7 @@ import time
 from selenium.webdriver.common.by import By
 from selenium.webdriver.support.ui import Select, WebDriverWait
 
-from page_driver import Case, Page, read, run_program
+from page_driver import ENGINES, Case, open_page, read, run_program
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
@@ -52,11 +52,13 @@ LABELS = ["Spectrum file", "Header lines to skip", "Amplitude format", "Resoluti
 LOG_RECORDS = 1000
 
 failures = []
+# The engine that the checks run in, which each failure names.
+ENGINE = ""
 
 
 def fail(message):
-    print("FAIL: " + message)
-    failures.append(message)
+    print("FAIL (%s): %s" % (ENGINE, message))
+    failures.append(ENGINE + ": " + message)
 
 
 def check(condition, message):
@@ -140,31 +142,6 @@ fetch('http://page.probe.invalid/').catch(() => {});
 </script></body></html>
 """
 PROBE_URLS = {"http://page.probe.invalid/", "http://worker.probe.invalid/"}
-
-
-def requests_from_pages(net_log):
-    """The URLs that pages opened from file:// (and their workers) asked the network for, from Chromium's net log.
-
-    Chromium's own traffic (updates, accounts, the start page's search
-    engine) is in the log too; what a page or its worker asks for is told
-    apart by its initiator, the page's opaque origin, and by the network
-    partition of file:// pages.
-    """
-    with open(net_log, encoding="utf-8", errors="replace") as f:
-        text = f.read()
-    try:
-        log = json.loads(text)
-    except ValueError:
-        # A log that Chromium did not close: the part that is whole.
-        log = json.JSONDecoder().raw_decode(text.rstrip().rstrip(",") + "]}")[0]
-    start_job = log["constants"]["logEventTypes"]["URL_REQUEST_START_JOB"]
-    urls = []
-    for event in log["events"]:
-        params = event.get("params", {})
-        if event["type"] == start_job and "url" in params:
-            if params.get("initiator") == "null" or str(params.get("network_isolation_key", "")).startswith("file://"):
-                urls.append(params["url"])
-    return urls
 
 
 # ---- the checks ----
@@ -325,63 +302,82 @@ def check_largest(page, program, work, runs):
     check(min(longest) < 1000, "the page froze for %.0f ms at best" % min(longest))
 
 
+def test_engine(engine, args, program, work, downloads):
+    """Every case in one engine."""
+    net_log = os.path.join(os.path.abspath(args.out), "netlog.json")
+    page = open_page(engine, args.page, downloads, net_log, args.node_modules)
+    try:
+        print("==== %s %s" % (engine, page.version()))
+        for label in LABELS + ["Line ends"]:
+            name = page.control(label).accessible_name
+            if name is None:
+                print("%s cannot tell the accessible name of %r" % (engine, label))
+                continue
+            check(name == label, "the control labelled %r is named %r for a screen reader" % (label, name))
+        check(page.button("Convert").accessible_name == "Convert", "the Convert button has another name")
+        all_cases = cases()
+        convert_case(page, program, all_cases[0], work)
+        check_preview(page, all_cases[0])
+        page.wait_for_plot()
+        input_rows, band_rows = page.plot_rows()
+        check(input_rows > 40 and band_rows > 40, "the plot's input points fill %d pixel rows, its bands %d"
+              % (input_rows, band_rows))
+        page.screenshot(os.path.join(args.out, "page_example.png" if engine == "chromium" else
+                                     "page_example_%s.png" % engine), "plot-section")
+        name = page.control("Amplitude axis").accessible_name
+        check(name == "Amplitude axis", "the plot's axis choice is named %r for a screen reader" % name)
+        Select(page.control("Amplitude axis")).select_by_visible_text("linear")
+        page.wait_for_plot()
+        Select(page.control("Amplitude axis")).select_by_visible_text("logarithmic")
+        for case in all_cases[1:]:
+            convert_case(page, program, case, work)
+        check_fields(page, work)
+        check_dropped_file(page, program)
+        check_largest(page, program, work, args.largest_runs)
+        for message in page.console_messages():
+            fail("the browser's console says: " + message)
+
+        # A page without the policy, whose requests the watch must see.
+        probe = os.path.join(work, "probe.html")
+        with open(probe, "w", encoding="utf-8") as f:
+            f.write(PROBE_PAGE)
+        page.open("file://" + probe)
+        time.sleep(2)
+    finally:
+        page.close()
+    requested = page.requests()
+    if requested is None:
+        print("%s: no watch on the network here; the page's own refusals are on its console" % engine)
+        return
+    check(PROBE_URLS <= set(requested), "the watch does not see the requests of a page and its worker: %r" % requested)
+    for url in requested:
+        check(url in PROBE_URLS, "the page asked the network for %s" % url)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--page", required=True)
     parser.add_argument("--program", required=True)
     parser.add_argument("--out", required=True)
+    parser.add_argument("--engines", default=",".join(ENGINES),
+                        help="the engines to test in, from %s" % ", ".join(ENGINES))
+    parser.add_argument("--node-modules", help="where npm installed package.json's puppeteer-core, for Firefox")
     parser.add_argument("--largest-runs", type=int, default=3)
     args = parser.parse_args()
     program = os.path.abspath(args.program)
     os.makedirs(args.out, exist_ok=True)
 
-    net_log = os.path.join(os.path.abspath(args.out), "netlog.json")
-    with tempfile.TemporaryDirectory(prefix="corvalen-web-files-") as work, \
-            tempfile.TemporaryDirectory(prefix="corvalen-web-downloads-") as downloads:
-        page = Page(args.page, downloads, net_log)
-        try:
-            for label in LABELS + ["Line ends"]:
-                name = page.control(label).accessible_name
-                check(name == label, "the control labelled %r is named %r for a screen reader" % (label, name))
-            check(page.button("Convert").accessible_name == "Convert", "the Convert button has another name")
-            all_cases = cases()
-            convert_case(page, program, all_cases[0], work)
-            check_preview(page, all_cases[0])
-            page.wait_for_plot()
-            input_rows, band_rows = page.plot_rows()
-            check(input_rows > 40 and band_rows > 40, "the plot's input points fill %d pixel rows, its bands %d"
-                  % (input_rows, band_rows))
-            page.screenshot(os.path.join(args.out, "page_example.png"), "plot-section")
-            name = page.control("Amplitude axis").accessible_name
-            check(name == "Amplitude axis", "the plot's axis choice is named %r for a screen reader" % name)
-            Select(page.control("Amplitude axis")).select_by_visible_text("linear")
-            page.wait_for_plot()
-            Select(page.control("Amplitude axis")).select_by_visible_text("logarithmic")
-            for case in all_cases[1:]:
-                convert_case(page, program, case, work)
-            check_fields(page, work)
-            check_dropped_file(page, program)
-            check_largest(page, program, work, args.largest_runs)
-            for message in page.console_messages():
-                fail("the browser's console says: " + message)
-
-            # A page without the policy, whose requests the watch must see.
-            probe = os.path.join(work, "probe.html")
-            with open(probe, "w", encoding="utf-8") as f:
-                f.write(PROBE_PAGE)
-            page.driver.get("file://" + probe)
-            time.sleep(2)
-        finally:
-            page.close()
-    requested = requests_from_pages(net_log)
-    check(PROBE_URLS <= set(requested), "the net log does not show the requests of a page and its worker: %r" % requested)
-    for url in requested:
-        check(url in PROBE_URLS, "the page asked the network for %s" % url)
+    global ENGINE
+    for engine in args.engines.split(","):
+        ENGINE = engine
+        with tempfile.TemporaryDirectory(prefix="corvalen-web-files-") as work, \
+                tempfile.TemporaryDirectory(prefix="corvalen-web-downloads-") as downloads:
+            test_engine(engine, args, program, work, downloads)
 
     if failures:
         print("%d check(s) failed" % len(failures))
         return 1
-    print("the page converts every case as the Linux program does; no request left the page")
+    print("the page converts every case as the Linux program does in %s" % args.engines)
     return 0
 
 
