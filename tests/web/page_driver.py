@@ -158,7 +158,9 @@ class Page:
     def type_into(self, label, text):
         field = self.control(label)
         field.clear()
-        field.send_keys(text)
+        # WebKit's driver refuses to type nothing.
+        if text:
+            field.send_keys(text)
 
     def choose_file(self, path):
         self.control("Spectrum file").send_keys(path)
