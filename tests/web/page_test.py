@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""Converts a table of cases in the page in headless Chromium and compares every byte with the Linux program's on the same answers.
+"""Converts a table of cases in the page in Chromium, Firefox and WebKit and compares every byte with the Linux program's on the same answers.
 
-Usage: page_test.py --page corvalen.html --program LINUX_CORVALEN --out FOLDER [--largest-runs N]
+Usage: page_test.py --page corvalen.html --program LINUX_CORVALEN --out FOLDER
+                    [--engines chromium,firefox,webkit] [--node-modules NPM_FOLDER/node_modules] [--largest-runs N]
 
 Why it is shaped so:
 - The page is the program compiled for the browser, so its result is
@@ -9,6 +10,8 @@ Why it is shaped so:
   the same file under the same name with the same answers, and the page's
   downloads must hold the same bytes (CR-LF where that is chosen), its log
   the same console text, and a failure the same message with no download.
+- The same cases run in each engine (page_driver.py opens the page in
+  each), with the language settings the engine is given.
 - The page is driven as a user drives it, opened from file://: the
   controls are found by their labels (and must have them as their
   accessible names), the file is chosen with the file input, and the
@@ -17,9 +20,10 @@ Why it is shaped so:
   conversion.
 - "No request leaves the page" is watched in Chromium's net log, which
   records every request that reaches the network stack, from the page and
-  from its worker; at the end a page without the policy makes a request
-  from itself and from a worker, and the log must show both, so that the
-  watch is known to see what it looks for. Every message on the browser's
+  from its worker, and in the requests that Firefox reports; at the end a
+  page without the policy makes a request from itself and from a worker,
+  and the watch must show both, so that it is known to see what it looks
+  for. WebKit's driver has no such watch. Every message on the browser's
   console fails the test too.
 - Fields that the console would misread get a message beside them, and
   nothing is converted until they are mended.
@@ -29,10 +33,9 @@ Why it is shaped so:
   and draws the plot, as that is how long the page freezes. (The best, not
   every one: a shared machine's load makes single runs wander.)
 A screenshot of the page with the example converted, down to its plot,
-goes to the --out folder.
+goes to the --out folder, from each engine.
 """
 import argparse
-import json
 import os
 import subprocess
 import sys
@@ -370,9 +373,11 @@ def main():
     global ENGINE
     for engine in args.engines.split(","):
         ENGINE = engine
+        started = time.time()
         with tempfile.TemporaryDirectory(prefix="corvalen-web-files-") as work, \
                 tempfile.TemporaryDirectory(prefix="corvalen-web-downloads-") as downloads:
             test_engine(engine, args, program, work, downloads)
+        print("%s: all cases in %.0f s" % (engine, time.time() - started))
 
     if failures:
         print("%d check(s) failed" % len(failures))
