@@ -387,7 +387,11 @@ class WebKitPage(Page):
         return link.get_attribute("download"), None if data is None else base64.b64decode(data)
 
     def screenshot(self, path, down_to):
-        self.driver.find_element(By.ID, down_to).screenshot(path)
+        """The view, scrolled to the element `down_to`: WebKit's driver shoots no more than the view, and of an
+        element only a part."""
+        self.script("document.getElementById(arguments[0]).scrollIntoView({block: 'start'});", down_to)
+        time.sleep(0.2)
+        self.driver.save_screenshot(path)
 
     def console_messages(self):
         return self.script("return window.corvalenProblems.splice(0);")
