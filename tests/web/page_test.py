@@ -194,6 +194,7 @@ def convert_case(page, program, case, work):
         check(data is not None, "no download of %s arrived" % name)
         if data is not None:
             same_bytes("the saved console text", data, transform(console))
+        check_table(page, produced)
     else:
         check(status_text.startswith("The conversion failed"), "the page says %r where the program fails" % status_text)
         check(not download_shown, "a download link after a failed conversion")
@@ -211,6 +212,19 @@ def convert_case(page, program, case, work):
             "return [...document.querySelectorAll('[role=log] strong')].map((e) => e.textContent)")
         check(any(warning in text for text in standing_out), "the warning %r does not stand out" % warning)
     return status, produced
+
+
+def check_table(page, produced):
+    """The rows that the table has drawn show the output file's records of their numbers."""
+    rows = page.script("return [...document.querySelectorAll('#band-rows tr:not(.spacer)')]"
+                       ".map((row) => [...row.cells].map((cell) => cell.textContent))")
+    records = produced.decode().split("\n")[1:]
+    check(len(rows) > 0 or not records, "the table shows none of the %d records" % len(records))
+    for row in rows:
+        number = int(row[0]) if row and row[0].isdigit() else 0
+        expected = [field.strip() for field in records[number - 1].split("\t")[1:]] if 0 < number <= len(records) else None
+        if not check(row[1:] == expected, "the table's row %r is not record %d, %r" % (row, number, expected)):
+            return
 
 
 def check_preview(page, case):
