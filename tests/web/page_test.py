@@ -11,7 +11,9 @@ Why it is shaped so:
   downloads must hold the same bytes (CR-LF where that is chosen), its log
   the same console text, and a failure the same message with no download.
 - The same cases run in each engine (page_driver.py opens the page in
-  each), with the language settings the engine is given.
+  each), with the language settings the engine is given; Chromium is also
+  shown a language tag that Intl refuses ("C", which WebKitGTK reports
+  under LANG=C), with which the example must convert as before.
 - The page is driven as a user drives it, opened from file://: the
   controls are found by their labels (and must have them as their
   accessible names), the file is chosen with the file input, and the
@@ -291,6 +293,22 @@ def check_fields(page, work):
         check(page.driver.find_element(By.ID, problem_id).text == "", "the message beside %s stays for %r" % (label, good))
 
 
+def check_language_tag(page, program, work):
+    """A language tag that Intl refuses, such as the "C" of WebKitGTK under LANG=C, changes nothing on the page.
+
+    Shown to the page in Chromium, before its scripts run, so that it is
+    met whatever language settings the tests are given."""
+    print("== the language tag C")
+    added = page.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {
+        "source": "Object.defineProperty(navigator, 'language', {get: () => 'C', configurable: true});"})
+    try:
+        page.open(page.url)
+        convert_case(page, program, cases()[0], work)
+        page.wait_for_plot()
+    finally:
+        page.driver.execute_cdp_cmd("Page.removeScriptToEvaluateOnNewDocument", {"identifier": added["identifier"]})
+
+
 def check_largest(page, program, work, runs):
     print("== the largest input, %d conversions" % runs)
     case = Case("the largest input", "largest.txt", largest(), "2", "Peak", "0.05", None, proposed="largest_0.05hz.txt")
@@ -351,6 +369,8 @@ def test_engine(engine, args, program, work, downloads):
         check_fields(page, work)
         check_dropped_file(page, program)
         check_largest(page, program, work, args.largest_runs)
+        if engine == "chromium":
+            check_language_tag(page, program, work)
         for message in page.console_messages():
             fail("the browser's console says: " + message)
 
