@@ -579,6 +579,9 @@
     container.replaceChildren();
     const axisColour = '#333';
     const legendValue = (u, value) => (Number.isFinite(value) ? axisNumber(value) : '–');
+    // uPlot's own numbers follow the browser's language (1.000 Hz in German):
+    // both axes get the page's one fixed formatting instead.
+    const axisValues = (u, splits) => splits.map((value) => (value == null ? '' : axisNumber(value)));
     plot = new uPlot({
       width: Math.max(320, container.clientWidth),
       height: 420,
@@ -587,9 +590,8 @@
         y: {distr: logarithmic ? 3 : 1, range: () => range},
       },
       axes: [
-        {label: 'frequency (Hz)', stroke: axisColour},
-        {label: 'amplitude (EU RMS)', stroke: axisColour, size: 70,
-          values: (u, splits) => splits.map((value) => (value == null ? '' : axisNumber(value)))},
+        {label: 'frequency (Hz)', stroke: axisColour, values: axisValues},
+        {label: 'amplitude (EU RMS)', stroke: axisColour, size: 70, values: axisValues},
       ],
       series: [
         {label: 'frequency (Hz)', value: legendValue},

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""Converts a table of cases in the page in headless Chromium and compares every byte with the Linux program's on the same answers.
+"""Converts a table of cases in the page in Chromium, Firefox and WebKit and compares every byte with the Linux program's on the same answers.
 
-Usage: page_test.py --page corvalen.html --program LINUX_CORVALEN --out FOLDER [--largest-runs N]
+Usage: page_test.py --page corvalen.html --program LINUX_CORVALEN --out FOLDER
+                    [--engines chromium,firefox,webkit] [--node-modules NPM_FOLDER/node_modules] [--largest-runs N]
 
 Why it is shaped so:
 - The page is the program compiled for the browser, so its result is
@@ -9,6 +10,10 @@ Why it is shaped so:
   the same file under the same name with the same answers, and the page's
   downloads must hold the same bytes (CR-LF where that is chosen), its log
   the same console text, and a failure the same message with no download.
+- The same cases run in each engine (page_driver.py opens the page in
+  each), with the language settings the engine is given; Chromium is also
+  shown a language tag that Intl refuses ("C", which WebKitGTK reports
+  under LANG=C), with which the example must convert as before.
 - The page is driven as a user drives it, opened from file://: the
   controls are found by their labels (and must have them as their
   accessible names), the file is chosen with the file input, and the
@@ -17,9 +22,10 @@ Why it is shaped so:
   conversion.
 - "No request leaves the page" is watched in Chromium's net log, which
   records every request that reaches the network stack, from the page and
-  from its worker; at the end a page without the policy makes a request
-  from itself and from a worker, and the log must show both, so that the
-  watch is known to see what it looks for. Every message on the browser's
+  from its worker, and in the requests that Firefox reports; at the end a
+  page without the policy makes a request from itself and from a worker,
+  and the watch must show both, so that it is known to see what it looks
+  for. WebKit's driver has no such watch. Every message on the browser's
   console fails the test too.
 - Fields that the console would misread get a message beside them, and
   nothing is converted until they are mended.
@@ -29,10 +35,9 @@ Why it is shaped so:
   and draws the plot, as that is how long the page freezes. (The best, not
   every one: a shared machine's load makes single runs wander.)
 A screenshot of the page with the example converted, down to its plot,
-goes to the --out folder.
+goes to the --out folder, from each engine.
 """
 import argparse
-import json
 import os
 import subprocess
 import sys
@@ -42,7 +47,7 @@ import time
 from selenium.webdriver.common.by import By
 from selenium.webdriver.support.ui import Select, WebDriverWait
 
-from page_driver import Case, Page, read, run_program
+from page_driver import ENGINES, Case, open_page, read, run_program
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
@@ -52,11 +57,13 @@ LABELS = ["Spectrum file", "Header lines to skip", "Amplitude format", "Resoluti
 LOG_RECORDS = 1000
 
 failures = []
+# The engine that the checks run in, which each failure names.
+ENGINE = ""
 
 
 def fail(message):
-    print("FAIL: " + message)
-    failures.append(message)
+    print("FAIL (%s): %s" % (ENGINE, message))
+    failures.append(ENGINE + ": " + message)
 
 
 def check(condition, message):
@@ -142,31 +149,6 @@ fetch('http://page.probe.invalid/').catch(() => {});
 PROBE_URLS = {"http://page.probe.invalid/", "http://worker.probe.invalid/"}
 
 
-def requests_from_pages(net_log):
-    """The URLs that pages opened from file:// (and their workers) asked the network for, from Chromium's net log.
-
-    Chromium's own traffic (updates, accounts, the start page's search
-    engine) is in the log too; what a page or its worker asks for is told
-    apart by its initiator, the page's opaque origin, and by the network
-    partition of file:// pages.
-    """
-    with open(net_log, encoding="utf-8", errors="replace") as f:
-        text = f.read()
-    try:
-        log = json.loads(text)
-    except ValueError:
-        # A log that Chromium did not close: the part that is whole.
-        log = json.JSONDecoder().raw_decode(text.rstrip().rstrip(",") + "]}")[0]
-    start_job = log["constants"]["logEventTypes"]["URL_REQUEST_START_JOB"]
-    urls = []
-    for event in log["events"]:
-        params = event.get("params", {})
-        if event["type"] == start_job and "url" in params:
-            if params.get("initiator") == "null" or str(params.get("network_isolation_key", "")).startswith("file://"):
-                urls.append(params["url"])
-    return urls
-
-
 # ---- the checks ----
 
 def expected_log(console, output, status):
@@ -214,6 +196,7 @@ def convert_case(page, program, case, work):
         check(data is not None, "no download of %s arrived" % name)
         if data is not None:
             same_bytes("the saved console text", data, transform(console))
+        check_table(page, produced)
     else:
         check(status_text.startswith("The conversion failed"), "the page says %r where the program fails" % status_text)
         check(not download_shown, "a download link after a failed conversion")
@@ -231,6 +214,19 @@ def convert_case(page, program, case, work):
             "return [...document.querySelectorAll('[role=log] strong')].map((e) => e.textContent)")
         check(any(warning in text for text in standing_out), "the warning %r does not stand out" % warning)
     return status, produced
+
+
+def check_table(page, produced):
+    """The rows that the table has drawn show the output file's records of their numbers."""
+    rows = page.script("return [...document.querySelectorAll('#band-rows tr:not(.spacer)')]"
+                       ".map((row) => [...row.cells].map((cell) => cell.textContent))")
+    records = produced.decode().split("\n")[1:]
+    check(len(rows) > 0 or not records, "the table shows none of the %d records" % len(records))
+    for row in rows:
+        number = int(row[0]) if row and row[0].isdigit() else 0
+        expected = [field.strip() for field in records[number - 1].split("\t")[1:]] if 0 < number <= len(records) else None
+        if not check(row[1:] == expected, "the table's row %r is not record %d, %r" % (row, number, expected)):
+            return
 
 
 def check_preview(page, case):
@@ -297,6 +293,22 @@ def check_fields(page, work):
         check(page.driver.find_element(By.ID, problem_id).text == "", "the message beside %s stays for %r" % (label, good))
 
 
+def check_language_tag(page, program, work):
+    """A language tag that Intl refuses, such as the "C" of WebKitGTK under LANG=C, changes nothing on the page.
+
+    Shown to the page in Chromium, before its scripts run, so that it is
+    met whatever language settings the tests are given."""
+    print("== the language tag C")
+    added = page.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {
+        "source": "Object.defineProperty(navigator, 'language', {get: () => 'C', configurable: true});"})
+    try:
+        page.open(page.url)
+        convert_case(page, program, cases()[0], work)
+        page.wait_for_plot()
+    finally:
+        page.driver.execute_cdp_cmd("Page.removeScriptToEvaluateOnNewDocument", {"identifier": added["identifier"]})
+
+
 def check_largest(page, program, work, runs):
     print("== the largest input, %d conversions" % runs)
     case = Case("the largest input", "largest.txt", largest(), "2", "Peak", "0.05", None, proposed="largest_0.05hz.txt")
@@ -325,63 +337,86 @@ def check_largest(page, program, work, runs):
     check(min(longest) < 1000, "the page froze for %.0f ms at best" % min(longest))
 
 
+def test_engine(engine, args, program, work, downloads):
+    """Every case in one engine."""
+    net_log = os.path.join(os.path.abspath(args.out), "netlog.json")
+    page = open_page(engine, args.page, downloads, net_log, args.node_modules)
+    try:
+        print("==== %s %s" % (engine, page.version()))
+        for label in LABELS + ["Line ends"]:
+            name = page.control(label).accessible_name
+            if name is None:
+                print("%s cannot tell the accessible name of %r" % (engine, label))
+                continue
+            check(name == label, "the control labelled %r is named %r for a screen reader" % (label, name))
+        check(page.button("Convert").accessible_name == "Convert", "the Convert button has another name")
+        all_cases = cases()
+        convert_case(page, program, all_cases[0], work)
+        check_preview(page, all_cases[0])
+        page.wait_for_plot()
+        input_rows, band_rows = page.plot_rows()
+        check(input_rows > 40 and band_rows > 40, "the plot's input points fill %d pixel rows, its bands %d"
+              % (input_rows, band_rows))
+        page.screenshot(os.path.join(args.out, "page_example.png" if engine == "chromium" else
+                                     "page_example_%s.png" % engine), "plot-section")
+        name = page.control("Amplitude axis").accessible_name
+        check(name == "Amplitude axis", "the plot's axis choice is named %r for a screen reader" % name)
+        Select(page.control("Amplitude axis")).select_by_visible_text("linear")
+        page.wait_for_plot()
+        Select(page.control("Amplitude axis")).select_by_visible_text("logarithmic")
+        for case in all_cases[1:]:
+            convert_case(page, program, case, work)
+        check_fields(page, work)
+        check_dropped_file(page, program)
+        check_largest(page, program, work, args.largest_runs)
+        if engine == "chromium":
+            check_language_tag(page, program, work)
+        for message in page.console_messages():
+            fail("the browser's console says: " + message)
+
+        # A page without the policy, whose requests the watch must see.
+        probe = os.path.join(work, "probe.html")
+        with open(probe, "w", encoding="utf-8") as f:
+            f.write(PROBE_PAGE)
+        page.open("file://" + probe)
+        time.sleep(2)
+    finally:
+        page.close()
+    requested = page.requests()
+    if requested is None:
+        print("%s: no watch on the network here; the page's own refusals are on its console" % engine)
+        return
+    check(PROBE_URLS <= set(requested), "the watch does not see the requests of a page and its worker: %r" % requested)
+    for url in requested:
+        check(url in PROBE_URLS, "the page asked the network for %s" % url)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--page", required=True)
     parser.add_argument("--program", required=True)
     parser.add_argument("--out", required=True)
+    parser.add_argument("--engines", default=",".join(ENGINES),
+                        help="the engines to test in, from %s" % ", ".join(ENGINES))
+    parser.add_argument("--node-modules", help="where npm installed package.json's puppeteer-core, for Firefox")
     parser.add_argument("--largest-runs", type=int, default=3)
     args = parser.parse_args()
     program = os.path.abspath(args.program)
     os.makedirs(args.out, exist_ok=True)
 
-    net_log = os.path.join(os.path.abspath(args.out), "netlog.json")
-    with tempfile.TemporaryDirectory(prefix="corvalen-web-files-") as work, \
-            tempfile.TemporaryDirectory(prefix="corvalen-web-downloads-") as downloads:
-        page = Page(args.page, downloads, net_log)
-        try:
-            for label in LABELS + ["Line ends"]:
-                name = page.control(label).accessible_name
-                check(name == label, "the control labelled %r is named %r for a screen reader" % (label, name))
-            check(page.button("Convert").accessible_name == "Convert", "the Convert button has another name")
-            all_cases = cases()
-            convert_case(page, program, all_cases[0], work)
-            check_preview(page, all_cases[0])
-            page.wait_for_plot()
-            input_rows, band_rows = page.plot_rows()
-            check(input_rows > 40 and band_rows > 40, "the plot's input points fill %d pixel rows, its bands %d"
-                  % (input_rows, band_rows))
-            page.screenshot(os.path.join(args.out, "page_example.png"), "plot-section")
-            name = page.control("Amplitude axis").accessible_name
-            check(name == "Amplitude axis", "the plot's axis choice is named %r for a screen reader" % name)
-            Select(page.control("Amplitude axis")).select_by_visible_text("linear")
-            page.wait_for_plot()
-            Select(page.control("Amplitude axis")).select_by_visible_text("logarithmic")
-            for case in all_cases[1:]:
-                convert_case(page, program, case, work)
-            check_fields(page, work)
-            check_dropped_file(page, program)
-            check_largest(page, program, work, args.largest_runs)
-            for message in page.console_messages():
-                fail("the browser's console says: " + message)
-
-            # A page without the policy, whose requests the watch must see.
-            probe = os.path.join(work, "probe.html")
-            with open(probe, "w", encoding="utf-8") as f:
-                f.write(PROBE_PAGE)
-            page.driver.get("file://" + probe)
-            time.sleep(2)
-        finally:
-            page.close()
-    requested = requests_from_pages(net_log)
-    check(PROBE_URLS <= set(requested), "the net log does not show the requests of a page and its worker: %r" % requested)
-    for url in requested:
-        check(url in PROBE_URLS, "the page asked the network for %s" % url)
+    global ENGINE
+    for engine in args.engines.split(","):
+        ENGINE = engine
+        started = time.time()
+        with tempfile.TemporaryDirectory(prefix="corvalen-web-files-") as work, \
+                tempfile.TemporaryDirectory(prefix="corvalen-web-downloads-") as downloads:
+            test_engine(engine, args, program, work, downloads)
+        print("%s: all cases in %.0f s" % (engine, time.time() - started))
 
     if failures:
         print("%d check(s) failed" % len(failures))
         return 1
-    print("the page converts every case as the Linux program does; no request left the page")
+    print("the page converts every case as the Linux program does in %s" % args.engines)
     return 0
 
 
