@@ -29,17 +29,23 @@ std::size_t formatBandRecord(double centre, double amplitude, char* out) {
     return length;
 }
 
-void writeBandReport(const InputSpectrum& spectrum, BandTable& bands, ByteSink& outputFile) {
+long reportEnd(const InputSpectrum& spectrum, const BandTable& bands) {
     // With no point read there is no last point, and every sum is zero.
-    if (spectrum.count == 0) return;
+    if (spectrum.count == 0) return 1;
     const double lastFrequency = spectrum.frequency[spectrum.count - 1];
+    long b = 1;
+    while (b <= bands.lastBand && !(bands.lowerEdge[b] > lastFrequency)) ++b;
+    return b;
+}
+
+void writeBandReport(const InputSpectrum& spectrum, BandTable& bands, ByteSink& outputFile) {
+    const long end = reportEnd(spectrum, bands);
     // Each record is formatted in the file's buffer; a buffer too small for
     // the longest record has it formatted here instead.
     char spare[kMaxBandRecordLength];
-    for (long b = 1; b <= bands.lastBand; ++b) {
+    for (long b = 1; b < end; ++b) {
         bands.sum[b] = std::sqrt(bands.sum[b]);
-        if (bands.lowerEdge[b] > lastFrequency) break;
-        if (bands.sum[b] > kAmplitudeFloor) {
+        if (holdsEnergy(bands.sum[b])) {
             char* inPlace = outputFile.reserve(kMaxBandRecordLength);
             char* record = inPlace != nullptr ? inPlace : spare;
             const std::size_t length = formatBandRecord(bands.centre[b], bands.sum[b], record);

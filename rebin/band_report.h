@@ -32,6 +32,14 @@ constexpr std::size_t kMaxBandRecordLength = sizeof "\n \t " - 1 + maxFixed2Leng
 // One record's text; `out` must hold kMaxBandRecordLength bytes. Returns its length.
 std::size_t formatBandRecord(double centre, double amplitude, char* out);
 
+// The bands that the report goes through: from band 1 up to, but not
+// including, the returned band, which is the first whose lower edge lies
+// above the last point read (lastBand + 1 when there is none; 1 when no
+// point was read). Once writeBandReport has run, these bands hold amplitudes,
+// and those that are records hold energy (holdsEnergy).
+long reportEnd(const InputSpectrum& spectrum, const BandTable& bands);
+inline bool holdsEnergy(double amplitude) { return amplitude > kAmplitudeFloor; }
+
 // `outputFile` echoes to the console (ByteSink::echoTo).
 void writeBandReport(const InputSpectrum& spectrum, BandTable& bands, ByteSink& outputFile);
 
