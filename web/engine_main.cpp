@@ -48,15 +48,25 @@ extern "C" long corvalenPointCount() {
 extern "C" const double* corvalenPointFrequencies() { return corvalen::lastRunTables().spectrum->frequency.data(); }
 extern "C" const double* corvalenPointAmplitudes() { return corvalen::lastRunTables().spectrum->amplitude.data(); }
 
-// Gathers the band records of a run that returned 0, the bands that the
-// report wrote, with their edges; returns their number, or -1 when there is
-// no memory to gather them in.
-extern "C" long corvalenGatherRecords() {
+// The number of band records of a run that returned 0: the bands that the
+// report wrote.
+extern "C" long corvalenRecordCount() {
     const corvalen::RunTables run = corvalen::lastRunTables();
     if (run.spectrum == nullptr || run.bands == nullptr) return 0;
+    const long end = corvalen::reportEnd(*run.spectrum, *run.bands);
+    long count = 0;
+    for (long b = 1; b < end; ++b) count += corvalen::holdsEnergy(run.bands->sum[b]) ? 1 : 0;
+    return count;
+}
+
+// Gathers those records, with their bands' edges, side by side; false when
+// there is no memory to gather them in.
+extern "C" bool corvalenGatherRecords() {
+    const corvalen::RunTables run = corvalen::lastRunTables();
+    if (run.spectrum == nullptr || run.bands == nullptr) return true;
     if (gRecords == nullptr) {
         gRecords = static_cast<BandRecords*>(corvalen::platform::runMemory(sizeof(BandRecords)));
-        if (gRecords == nullptr) return -1;
+        if (gRecords == nullptr) return false;
     }
     const corvalen::BandTable& bands = *run.bands;
     const long end = corvalen::reportEnd(*run.spectrum, bands);
@@ -69,7 +79,7 @@ extern "C" long corvalenGatherRecords() {
         gRecords->upperEdge[count] = bands.upperEdge[b];
         ++count;
     }
-    return count;
+    return true;
 }
 extern "C" const double* corvalenRecordCentres() { return gRecords->centre.data(); }
 extern "C" const double* corvalenRecordAmplitudes() { return gRecords->amplitude.data(); }

@@ -135,33 +135,34 @@ async function convert(request) {
   }
   reply.output = outputText ? outputText.bytes() : FS.readFile(request.outputName);
   transfer.push(reply.output.buffer);
-  const {points, records} = runTables(engine);
-  reply.points = {count: points.frequency.length};
-  reply.records = {count: records.centre.length};
-  // The page offers the download as soon as this arrives; the plot's series
-  // take longer to make, and follow.
+  const pointCount = engine._corvalenPointCount();
+  const recordCount = engine._corvalenRecordCount();
+  reply.points = {count: pointCount};
+  reply.records = {count: recordCount};
+  // The page offers the download as soon as this arrives; the tables are
+  // copied, and the plot's series made from them, after it.
   self.postMessage(reply, transfer);
-  const plot = plotSeries(points, records);
+  // Without memory to gather the records in, the plot shows the points alone.
+  const gathered = engine._corvalenGatherRecords();
+  const plot = plotSeries(...runTables(engine, pointCount, gathered ? recordCount : 0));
   self.postMessage({kind: 'plot', run: request.run, plot}, [plot.x.buffer, plot.input.buffer, plot.bands.buffer]);
 }
 
-// The run's points and band records, copied out of the module's memory.
-function runTables(engine) {
+// The run's points and its band records (gathered already), copied out of
+// the module's memory.
+function runTables(engine, pointCount, recordCount) {
   const column = (pointer, count) => new Float64Array(engine.HEAPF64.buffer, pointer, count).slice();
-  const pointCount = engine._corvalenPointCount();
   const points = {
     frequency: column(engine._corvalenPointFrequencies(), pointCount),
     amplitude: column(engine._corvalenPointAmplitudes(), pointCount),
   };
-  // Gathering may grow the module's memory: the views are taken after it.
-  const recordCount = Math.max(0, engine._corvalenGatherRecords());
   const records = {
     centre: column(engine._corvalenRecordCentres(), recordCount),
     amplitude: column(engine._corvalenRecordAmplitudes(), recordCount),
     lowerEdge: column(engine._corvalenRecordLowerEdges(), recordCount),
     upperEdge: column(engine._corvalenRecordUpperEdges(), recordCount),
   };
-  return {points, records};
+  return [points, records];
 }
 
 // The plot's series over one rising x, as the plotting library needs them:

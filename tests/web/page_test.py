@@ -556,7 +556,8 @@ def check_plot_controls(page):
             const box = over.getBoundingClientRect();
             over.dispatchEvent(new MouseEvent(arguments[0], {bubbles: true, cancelable: true, view: window,
               clientX: box.left + box.width * arguments[1], clientY: box.top + box.height / 2, button: 0,
-              buttons: arguments[0] === 'mouseup' ? 0 : 1}));""", kind, share)
+              buttons: arguments[0] === 'mouseup' ? 0 : 1, movementX: arguments[0] === 'mousemove' ? 10 : 0}));""",
+                    kind, share)
         time.sleep(0.1)
     zoomed = page.script("return document.getElementById('plot').dataset.frequencies")
     check(zoomed != before, "dragging across the plot does not zoom: %r" % zoomed)
