@@ -593,7 +593,6 @@
     const EXTRA_ROWS = 10;
     // Until a row has been drawn and measured, the height the style sheet gives.
     let rowHeight = 24;
-    let measured = false;
     let rows = 0;
     let drawn = '';
     let waiting = false;
@@ -609,10 +608,23 @@
       return row;
     }
 
-    function draw() {
+    // The scroller's height, as the browser last laid it out; until then, more
+    // than the style sheet's 20rem.
+    let viewHeight = 480;
+    new ResizeObserver((entries) => {
+      const height = entries[0].contentRect.height;
+      if (height > 0 && height !== viewHeight) {
+        viewHeight = height;
+        drawSoon();
+      }
+    }).observe(scroller);
+
+    // `top`: where the scroller stands, known without asking the browser to
+    // lay the page out first.
+    function draw(top = scrolledTo) {
       waiting = false;
-      const first = Math.max(0, Math.floor(scroller.scrollTop / rowHeight) - EXTRA_ROWS);
-      const last = Math.min(rows, Math.ceil((scroller.scrollTop + scroller.clientHeight) / rowHeight) + EXTRA_ROWS);
+      const first = Math.max(0, Math.floor(top / rowHeight) - EXTRA_ROWS);
+      const last = Math.min(rows, Math.ceil((top + viewHeight) / rowHeight) + EXTRA_ROWS);
       const key = `${run}:${rows}:${first}:${last}:${rowHeight}`;
       if (key === drawn) return;
       drawn = key;
@@ -633,43 +645,52 @@
       }
       if (last < rows) fragment.append(spacer((rows - last) * rowHeight));
       body.replaceChildren(fragment);
-      // The rows' height is the browser's, from the fonts it has: measured
-      // once the first rows are laid out, in a step of its own, and the rows
-      // placed again where it differs.
-      if (!measured) {
-        measured = true;
-        setTimeout(() => step(() => {
-          const sample = body.querySelector('tr:not(.spacer)');
-          const height = sample ? sample.getBoundingClientRect().height : 0;
-          if (height > 0 && Math.abs(height - rowHeight) > 0.01) {
-            rowHeight = height;
-            drawn = '';
-            draw();
-          }
-        }), 0);
-      }
+      const sample = body.querySelector('tr:not(.spacer)');
+      if (sample) rowSize.observe(sample);
     }
+
+    // The rows' height is the browser's, from the fonts it has: told by the
+    // browser after its own layout, so that no step waits for one, and the
+    // rows placed again where it differs.
+    const rowSize = new ResizeObserver((entries) => {
+      rowSize.disconnect();
+      const height = entries[0].target.getBoundingClientRect().height;
+      if (height > 0 && Math.abs(height - rowHeight) > 0.01) {
+        rowHeight = height;
+        drawn = '';
+        drawSoon();
+      }
+    });
 
     // Polled with a timer, not an animation frame, which a page in the
     // background may never get.
     function drawSoon() {
       if (waiting) return;
       waiting = true;
-      setTimeout(() => step(draw), 0);
+      setTimeout(() => step(function drawRows() {
+        draw();
+      }), 0);
     }
 
-    scroller.addEventListener('scroll', drawSoon, {passive: true});
-    window.addEventListener('resize', drawSoon);
+    // Where the scroller stands, as its last scroll event said.
+    let scrolledTo = 0;
+    scroller.addEventListener('scroll', () => {
+      scrolledTo = scroller.scrollTop;
+      drawSoon();
+    }, {passive: true});
 
     return {
       // The records of the current result, or none.
       show(records) {
         rows = records || 0;
         tableElement.setAttribute('aria-rowcount', String(rows + 1));
-        if (scroller.scrollTop !== 0) scroller.scrollTop = 0;
+        // Set, not read: a hidden scroller keeps no place, and a shown one
+        // may keep the last result's.
+        scroller.scrollTop = 0;
+        scrolledTo = 0;
         drawn = '';
         if (rows === 0) body.replaceChildren();
-        else draw();
+        else draw(0);
       },
     };
   })();
@@ -747,6 +768,9 @@
   // ---- the plot ----
 
   let plot = null;
+  // The plot's width as the browser last laid it out, so that drawing asks
+  // for no layout of its own; 0 until it is known.
+  let plotWidth = 0;
   const SERIES_COLOURS = ['#7f9cbf', '#d1495b'];
 
   // A series as the plotting library draws it: null where nothing is drawn,
@@ -865,7 +889,7 @@
     const legendValue = (u, value) => (value == null || !Number.isFinite(value) ? '–' : legendNumber(amplitude(value)));
     const frequencyValue = (u, value) => (value == null || !Number.isFinite(value) ? '–' : legendNumber(value));
     const options = {
-      width: Math.max(280, container.clientWidth),
+      width: Math.max(280, plotWidth || container.clientWidth),
       height: 420,
       scales: {
         x: {time: false, range: (u, min, max) => (min < max ? [min, max] : xRange)},
@@ -936,9 +960,12 @@
     }, 'image/png');
   }
 
-  window.addEventListener('resize', () => {
-    if (plot) plot.setSize({width: Math.max(280, byId('plot').clientWidth), height: 420});
-  });
+  new ResizeObserver((entries) => {
+    const width = Math.floor(entries[0].contentRect.width);
+    if (width <= 0 || width === plotWidth) return;
+    plotWidth = width;
+    if (plot) plot.setSize({width: Math.max(280, width), height: 420});
+  }).observe(byId('plot'));
 
   // ---- wiring ----
 
