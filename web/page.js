@@ -368,7 +368,7 @@
       performance.mark('corvalen-download-ready');
       const [text, kind] = outcome(result);
       say(text, kind);
-      // The table reads the layout, which the long log makes dear: it comes first.
+      // The table finds where the records lie, which the log and the copy use: it comes first.
       current(showTable);
       current(showLog);
       current(prepareCopy);
@@ -562,7 +562,7 @@
     // The marker and what precedes it are ASCII, apart from the names,
     // whose bytes the text's length does not count: measure in bytes.
     const start = new TextEncoder().encode(text.slice(0, at + RECORDS_MARKER.length)).length;
-    const ends = lineEnds(result.output, result.records.count);
+    const ends = result.lineEnds;
     const half = LOG_RECORDS / 2;
     return decode(bytes, 0, start + ends[half]) +
       `\n [${count(ends.length - LOG_RECORDS)} more band records: see the table and the output file]` +
@@ -777,7 +777,7 @@
   // and on a logarithmic axis the decimal logarithm, so that any range of
   // amplitudes, zeros included, has its decades on a plain axis. Built by
   // appending, which keeps the array packed, a slice per step; `then` gets it.
-  function drawn(values, logarithmic, then) {
+  function drawable(values, logarithmic, then) {
     const series = [];
     const slice = () => {
       const end = Math.min(values.length, series.length + SERIES_VALUES_PER_STEP);
@@ -852,8 +852,8 @@
   function plotSeries(logarithmic, then) {
     const key = logarithmic ? 'log' : 'linear';
     const shown = result;
-    drawn(shown.plot.input, logarithmic, (input) => {
-      drawn(shown.plot.bands, logarithmic, (bands) => {
+    drawable(shown.plot.input, logarithmic, (input) => {
+      drawable(shown.plot.bands, logarithmic, (bands) => {
         if (result !== shown) return;
         shown.plot[key] = {input, bands, extent: extent([input, bands])};
         then();
