@@ -571,7 +571,11 @@
 
   function showLog() {
     const pieces = document.createDocumentFragment();
-    for (const line of logText().split(/(?<=\n)/)) {
+    // Each line with its line feed, split without a look-behind, which older
+    // browsers lack.
+    const lines = logText().split('\n').map((line, index, all) => (index + 1 < all.length ? line + '\n' : line));
+    for (const line of lines) {
+      if (line === '') continue;
       if (STANDING_OUT.test(line)) {
         const strong = document.createElement('strong');
         strong.className = 'standing-out';

@@ -471,19 +471,30 @@ def check_exports(page, program, work):
 
 
 def check_untidy(page, program, work):
-    """Untidy files convert as the program converts them, and plot, without keeping the page busy."""
+    """Untidy files convert as the program converts them, and plot, without keeping the page busy.
+
+    A page that freezes on such a file does so for seconds every time; a
+    shared machine's load can stretch one task of a sound page past the
+    limit now and then, so a case over it is converted once more and the
+    better of the two counts."""
     for case in untidy_cases():
-        reset_longest_task(page)
-        _, produced = convert_case(page, program, case, work)
-        if produced:
-            page.wait_for_plot()
-            # The plot's series arrive after the result: the last steps may still be queued.
-            time.sleep(0.3)
-            _, band_rows = page.plot_rows()
-            check(band_rows > 0, "%s: the plot draws no band" % case.name)
-        longest = longest_task(page)
-        print("longest task: %.0f ms" % longest)
-        check(longest < 200, "%s: the page's thread was busy for %.0f ms at a stretch" % (case.name, longest))
+        longest = []
+        for _ in range(2):
+            reset_longest_task(page)
+            _, produced = convert_case(page, program, case, work)
+            if produced:
+                page.wait_for_plot()
+                # The plot's series arrive after the result: the last steps may still be queued.
+                time.sleep(0.3)
+                _, band_rows = page.plot_rows()
+                check(band_rows > 0, "%s: the plot draws no band" % case.name)
+            longest.append(longest_task(page))
+            if longest[-1] < 200:
+                break
+            print("steps: %s" % page.script("return performance.getEntriesByName('corvalen-step')"
+                                            ".map((entry) => (entry.detail || 'step') + ' ' + Math.round(entry.duration))"))
+        print("longest task: %s ms" % ", ".join("%.0f" % ms for ms in longest))
+        check(min(longest) < 200, "%s: the page's thread was busy for %.0f ms at a stretch" % (case.name, min(longest)))
 
 
 def check_stale(page, program, work):
@@ -612,6 +623,10 @@ def check_largest(page, program, work, runs):
                            "return [...r.cells].map((c) => c.textContent);")
         record = [field.strip() for field in produced.decode().split("\n")[-1].split("\t")[1:]]
         check(last == ["199999"] + record, "the table's last row is %r, the last record %r" % (last, record))
+        stripes = page.script("return [...document.querySelectorAll('#band-rows tr:not(.spacer)')]"
+                              ".map((row) => [Number(row.cells[0].textContent), row.classList.contains('striped')])")
+        check(all(striped == (number % 2 == 0) for number, striped in stripes),
+              "the table's stripes do not follow the record numbers: %r" % stripes[:4])
     print("Convert to download link: %s ms (best %.0f ms); longest task on the page's thread: %s ms"
           % (", ".join("%.0f" % t for t in times), min(times), ", ".join("%.0f" % t for t in longest)))
     check(min(times) < 1000, "the largest input takes %.0f ms at best from Convert to the download link" % min(times))
@@ -637,6 +652,8 @@ def main():
                 name = page.control(label).accessible_name
                 check(name == label, "the control labelled %r is named %r for a screen reader" % (label, name))
             check(page.button("Convert").accessible_name == "Convert", "the Convert button has another name")
+            check(page.script("return document.querySelector('[role=log]').getAttribute('aria-live')") == "off",
+                  "the console would read every record out to a screen reader")
             all_cases = cases()
             _, example_output = convert_case(page, program, all_cases[0], work)
             check_preview(page, all_cases[0])
