@@ -372,6 +372,11 @@
       current(showTable);
       current(showLog);
       current(prepareCopy);
+      // The output's file too, once the rest is shown, so that the link's
+      // own address leads to it (a right click saves it as well).
+      current(function outputFile() {
+        makeFile('output', byId('download'));
+      });
       // The plot keeps its place while its series come.
       byId('plot-section').hidden = result.records.count === 0;
     } else {
@@ -508,9 +513,9 @@
   }
 
   // The output file and the console text beside it, as links whose files are
-  // made when they are clicked: a long output or console text then costs
-  // nothing before it is wanted, and the link is there as soon as the run
-  // ends.
+  // made when they are clicked, or for the output in a later step: the link
+  // is there as soon as the run ends, and a long console text costs nothing
+  // before it is wanted.
   function offerDownloads() {
     for (const which of Object.keys(links)) {
       if (links[which]) URL.revokeObjectURL(links[which]);
