@@ -82,7 +82,13 @@
     try {
       work();
     } finally {
-      queueMicrotask(() => performance.measure('corvalen-step', {start, end: performance.now(), detail: work.name}));
+      queueMicrotask(() => {
+        try {
+          performance.measure('corvalen-step', {start, end: performance.now(), detail: work.name});
+        } catch (error) {
+          // A browser that measures only between marks: the page works the same.
+        }
+      });
     }
   }
 
