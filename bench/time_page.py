@@ -9,10 +9,11 @@ drives it (tests/web/page_driver.py): the largest input (199,999 points at
 times at a resolution of 0.05 Hz. Each time is taken by the page itself,
 between its marks at the click on Convert and at the download link's
 arrival, so that the browser driver's own delays do not count; the longest
-task on the page's thread while it converts, fills its table and draws its
-plot is what a user feels as a freeze. The Linux program converts the same
-file with the same answers as often, its wall time taken around the whole
-process. Medians are printed, with the extremes: figures of a shared
+task on the page's thread while it converts, fills its table, readies its
+copy and draws its plot is what a user feels as a freeze (Chromium's own
+report of long tasks, and the page's measured steps). The Linux program
+converts the same file with the same answers as often, its wall time taken
+around the whole process. Medians are printed, with the extremes: figures of a shared
 machine wander.
 """
 import os
@@ -30,6 +31,14 @@ from page_driver import Case, Page, read  # noqa: E402
 
 def spread(values, unit="ms"):
     return "%.0f %s median (min %.0f, max %.0f)" % (statistics.median(values), unit, min(values), max(values))
+
+
+def settled(page, seconds=60):
+    """Waits until the page has done its steps after a result: the table ready to copy, then a moment more."""
+    deadline = time.time() + seconds
+    while time.time() < deadline and page.script("return document.getElementById('copy-table').disabled"):
+        time.sleep(0.05)
+    time.sleep(0.5)
 
 
 def main() -> None:
@@ -58,12 +67,14 @@ def main() -> None:
             converted = []
             freezes = []
             for _ in range(runs + 1):
-                page.script("window.longestTask = 0;")
+                page.script("window.longestTask = 0; performance.clearMeasures('corvalen-step');")
                 page.convert()
                 converted.append(page.conversion_ms())
                 page.wait_for_plot()
-                time.sleep(0.2)
-                freezes.append(page.script("return window.longestTask;"))
+                settled(page)
+                freezes.append(page.script("""
+                    const steps = performance.getEntriesByName('corvalen-step').map((entry) => entry.duration);
+                    return Math.max(window.longestTask || 0, 0, ...steps);"""))
         finally:
             page.close()
         # The first conversion compiles the engine's hot code; every later one is a second conversion.

@@ -11,6 +11,8 @@ namespace {
 
 constexpr std::size_t kBufferBytes = 1 << 18;
 
+RunTables lastRun;
+
 // Everything the run works in: the tables, which exist for the whole run and
 // are never resized, and the buffers of the four streams. It is got once,
 // before the dialogue, and nothing is allocated later. The memory comes in
@@ -110,6 +112,7 @@ int runCorvalen(KeyWait waitKey) {
     // arrays of doubles and counts, whose objects the memory provides.
     auto* memory = static_cast<RunMemory*>(platform::runMemory(sizeof(RunMemory)));
     if (memory == nullptr) [[unlikely]] return noMemory(waitKey);
+    lastRun = {&memory->spectrum, &memory->bands};
     ByteSink console(platform::standardOutput(), memory->consoleBuffer, sizeof memory->consoleBuffer);
     ByteSource answers(platform::standardInput(), memory->answerBuffer, sizeof memory->answerBuffer);
 
@@ -138,5 +141,7 @@ int runCorvalen(KeyWait waitKey) {
     waitKey();
     return 0;
 }
+
+RunTables lastRunTables() { return lastRun; }
 
 }  // namespace corvalen

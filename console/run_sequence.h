@@ -5,6 +5,8 @@
 // sequence is the same with a real terminal and without one.
 #pragma once
 
+#include "rebin/tables.h"
+
 namespace corvalen {
 
 using KeyWait = int (*)();
@@ -14,5 +16,15 @@ using KeyWait = int (*)();
 // input could not be read or the output could not be written. A failure
 // waits for the key too where the console's window closes with the program.
 int runCorvalen(KeyWait waitKey);
+
+// The tables of the last run in this process, for an entry point that shows
+// the run's result in another form than text (the browser page's plot and
+// table); both null before a run and when a run had no memory for them.
+// After a run that returned 0 they hold what the report wrote.
+struct RunTables {
+    const InputSpectrum* spectrum = nullptr;
+    const BandTable* bands = nullptr;
+};
+RunTables lastRunTables();
 
 }  // namespace corvalen

@@ -29,14 +29,18 @@ std::size_t formatBandRecord(double centre, double amplitude, char* out) {
     return length;
 }
 
-long finishBandAmplitudes(SpectrumPoints points, BandTable& bands) {
+long reportEnd(SpectrumPoints points, const BandTable& bands) {
     if (points.count == 0) return 1;
     const double lastFrequency = points.frequency[points.count - 1];
-    for (long b = 1; b <= bands.lastBand; ++b) {
-        bands.sum[b] = std::sqrt(bands.sum[b]);
-        if (bands.lowerEdge[b] > lastFrequency) return b;
-    }
-    return bands.lastBand + 1;
+    long b = 1;
+    while (b <= bands.lastBand && !(bands.lowerEdge[b] > lastFrequency)) ++b;
+    return b;
+}
+
+long finishBandAmplitudes(SpectrumPoints points, BandTable& bands) {
+    const long end = reportEnd(points, bands);
+    for (long b = 1; b < end; ++b) bands.sum[b] = std::sqrt(bands.sum[b]);
+    return end;
 }
 
 long writeBandReport(const InputSpectrum& spectrum, BandTable& bands, ByteSink& outputFile) {

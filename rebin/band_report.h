@@ -41,12 +41,14 @@ inline void sumBandEnergy(const InputSpectrum& spectrum, BandTable& bands) {
     sumBandEnergy(pointsOf(spectrum), bands);
 }
 
-// The report's rule without its text, in two steps. First each band's sum
-// becomes its amplitude, up to the first band whose lower edge lies above
-// the last point, where the report stops; the returned index is that band,
-// or one past the grid (1 with no point, which has no last point: every sum
-// is zero). Then the report writes, of the bands before it, each whose
-// amplitude isReported.
+// The report's rule without its text. The report goes through the bands
+// from 1 up to, but not including, reportEnd: the first band whose lower
+// edge lies above the last point, or one past the grid (1 with no point,
+// which has no last point: every sum is zero). finishBandAmplitudes turns
+// those bands' sums into amplitudes and returns the same end; of the bands
+// before it, the report writes each whose amplitude isReported. A caller
+// that reads a finished table (the browser page) asks reportEnd again.
+long reportEnd(SpectrumPoints points, const BandTable& bands);
 long finishBandAmplitudes(SpectrumPoints points, BandTable& bands);
 inline bool isReported(const BandTable& bands, long b) { return bands.sum[b] > kAmplitudeFloor; }
 

@@ -97,6 +97,7 @@ def main() -> int:
                            read(os.path.join(web, "worker.js")), "the engine and worker.js")
     scripts = [inline_script(read(os.path.join(web, "language_tag.js")), "language_tag.js"),
                inline_script(read(os.path.join(args.uplot, "dist", "uPlot.iife.min.js")), "uPlot"),
+               inline_script(read(os.path.join(web, "plain_text.js")), "plain_text.js"),
                inline_script(read(os.path.join(web, "page.js")), "page.js")]
     styles = read(os.path.join(args.uplot, "dist", "uPlot.min.css")) + "\n" + read(os.path.join(web, "page.css"))
     if re.search(r"</style", styles, re.IGNORECASE):

@@ -1,4 +1,4 @@
-// The program's entry points in the browser page: the run itself, and the reading of its input points for the plot.
+// The program's entry point in the browser page, and the run's tables handed to the page after it.
 //
 // The page runs this module once per conversion, with the chosen file in the
 // module's in-memory file system and the answers on its standard input, and
@@ -8,37 +8,29 @@
 // never show its result, so the wait ends at once, as it does on a system
 // without a terminal.
 //
-// The plot shows the input points as the run read them, so they come from
-// the program's own dialogue and reader, given the same answers again: the
-// same header lines are skipped, peak amplitudes become RMS in the same
-// arithmetic, and reading stops where the run's did.
-#include "console/dialogue.h"
-#include "console/platform.h"
+// The plot and the table show the run's own numbers: the input points as the
+// reader left them (peak amplitudes already RMS) and the band records as the
+// report wrote them, taken from the run's tables rather than read again from
+// any text. The page copies them out of the module's memory through the
+// pointers below; they stay valid until the module is dropped.
 #include "console/run_sequence.h"
-#include "rebin/spectrum_reader.h"
+#include "console/platform.h"
+#include "rebin/band_report.h"
 
 namespace {
 
-using corvalen::platform::File;
-
 int noConsoleToWaitOn() { return -1; }
 
-// The dialogue's file system for reading the input again: the output, which
-// the run has written already, must not be opened and emptied a second time.
-class InputOnly final : public corvalen::FileSystem {
-public:
-    File openForReading(const std::string& name) override { return corvalen::platform::openForReading(name); }
-    bool isSameFile(const File&, const std::string&) override { return false; }
-    File openForWriting(const std::string&) override { return corvalen::platform::openForWriting("/dev/null"); }
+// The band records side by side, gathered from the band table: one slot per
+// record, in the report's order.
+struct BandRecords {
+    corvalen::Column centre{};
+    corvalen::Column amplitude{};
+    corvalen::Column lowerEdge{};
+    corvalen::Column upperEdge{};
 };
 
-// The dialogue's texts were shown by the run; here they go nowhere.
-class Discard final : public corvalen::ByteWriter {
-public:
-    bool writeAll(const char*, std::size_t) override { return true; }
-};
-
-corvalen::InputSpectrum* gPoints = nullptr;
+BandRecords* gRecords = nullptr;
 
 }  // namespace
 
@@ -47,28 +39,49 @@ int main() {
     return corvalen::runCorvalen(noConsoleToWaitOn);
 }
 
-// Reads the answers from standard input once more, and the input file with
-// them; returns the number of points read, or -1 when the input does not
-// open or there is no memory for the table.
-extern "C" long corvalenReadPoints() {
-    static char answerBuffer[1 << 12];
-    static char consoleBuffer[1 << 12];
-    static char inputBuffer[1 << 18];
-    if (gPoints == nullptr) {
-        gPoints = static_cast<corvalen::InputSpectrum*>(corvalen::platform::runMemory(sizeof(corvalen::InputSpectrum)));
-        if (gPoints == nullptr) return -1;
-    }
-    Discard discard;
-    InputOnly files;
-    corvalen::ByteSource answers(corvalen::platform::standardInput(), answerBuffer, sizeof answerBuffer);
-    corvalen::ByteSink console(discard, consoleBuffer, sizeof consoleBuffer);
-    corvalen::DialogueResult dialogue = corvalen::askSettings(answers, console, files);
-    if (!dialogue.filesOpen) return -1;
-    corvalen::ByteSource input(dialogue.settings.input, inputBuffer, sizeof inputBuffer);
-    corvalen::skipHeaderLines(input, dialogue.settings.headerLines);
-    corvalen::readSpectrum(input, dialogue.settings.amplitudeFormat, *gPoints);
-    return gPoints->count;
+// The points of the last run: their count (0 without a run), frequencies in
+// Hz and RMS amplitudes, in file order.
+extern "C" long corvalenPointCount() {
+    const corvalen::RunTables run = corvalen::lastRunTables();
+    return run.spectrum != nullptr ? run.spectrum->count : 0;
+}
+extern "C" const double* corvalenPointFrequencies() { return corvalen::lastRunTables().spectrum->frequency.data(); }
+extern "C" const double* corvalenPointAmplitudes() { return corvalen::lastRunTables().spectrum->amplitude.data(); }
+
+// The number of band records of a run that returned 0: the bands that the
+// report wrote.
+extern "C" long corvalenRecordCount() {
+    const corvalen::RunTables run = corvalen::lastRunTables();
+    if (run.spectrum == nullptr || run.bands == nullptr) return 0;
+    const long end = corvalen::reportEnd(corvalen::pointsOf(*run.spectrum), *run.bands);
+    long count = 0;
+    for (long b = 1; b < end; ++b) count += corvalen::isReported(*run.bands, b) ? 1 : 0;
+    return count;
 }
 
-extern "C" const double* corvalenPointFrequencies() { return gPoints->frequency.data(); }
-extern "C" const double* corvalenPointAmplitudes() { return gPoints->amplitude.data(); }
+// Gathers those records, with their bands' edges, side by side; false when
+// there is no memory to gather them in.
+extern "C" bool corvalenGatherRecords() {
+    const corvalen::RunTables run = corvalen::lastRunTables();
+    if (run.spectrum == nullptr || run.bands == nullptr) return true;
+    if (gRecords == nullptr) {
+        gRecords = static_cast<BandRecords*>(corvalen::platform::runMemory(sizeof(BandRecords)));
+        if (gRecords == nullptr) return false;
+    }
+    const corvalen::BandTable& bands = *run.bands;
+    const long end = corvalen::reportEnd(corvalen::pointsOf(*run.spectrum), bands);
+    long count = 0;
+    for (long b = 1; b < end; ++b) {
+        if (!corvalen::isReported(bands, b)) continue;
+        gRecords->centre[count] = bands.centre[b];
+        gRecords->amplitude[count] = bands.sum[b];
+        gRecords->lowerEdge[count] = bands.lowerEdge[b];
+        gRecords->upperEdge[count] = bands.upperEdge[b];
+        ++count;
+    }
+    return true;
+}
+extern "C" const double* corvalenRecordCentres() { return gRecords->centre.data(); }
+extern "C" const double* corvalenRecordAmplitudes() { return gRecords->amplitude.data(); }
+extern "C" const double* corvalenRecordLowerEdges() { return gRecords->lowerEdge.data(); }
+extern "C" const double* corvalenRecordUpperEdges() { return gRecords->upperEdge.data(); }

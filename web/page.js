@@ -4,20 +4,31 @@
 // - The program does every conversion itself (worker.js); this file only
 //   gathers the answers, checks the fields that the console would misread
 //   (on the console they would shift the later answers; a form has no reason
-//   to), and shows what the program gave back: its console text, its output
-//   file, the records as a table, and a plot.
-// - The result is offered for download first; the log, the table and the
-//   plot follow in separate steps, so that no step holds the page for long.
+//   to), hands the program a spreadsheet's export as plain numbers
+//   (plain_text.js), and shows what the program gave back: its console text,
+//   its output file, its band records as a table, and a plot of its tables.
+// - A result belongs to the answers it was converted from: it keeps them,
+//   and its download name, table and plot follow them. Another file or
+//   another answer takes the result away at once, and drops a conversion
+//   still running, so that nothing on the page answers other questions than
+//   the form shows.
+// - The result arrives in one message and is shown in steps, each a task of
+//   its own: the download link and the status first, then the log, the
+//   table and the plot, so that no step holds the page for long. Each step
+//   is measured (performance.measure 'corvalen-step'), in every browser.
 // - The table draws only the rows in view: the largest output has 199,999.
 // - The download holds the program's bytes; the only change is the choice of
 //   line ends, CR-LF being each line feed written as CR-LF, as corvalen.exe
 //   writes its files on Windows.
+// - Numbers are written one way, with commas between thousands, whatever
+//   the browser's language.
 'use strict';
 
 (() => {
   const byId = (id) => document.getElementById(id);
   const form = byId('settings');
   const fileInput = byId('spectrum-file');
+  const plainToggle = byId('read-plainly');
   const headerInput = byId('header-lines');
   const formatSelect = byId('amplitude-format');
   const resolutionInput = byId('resolution');
@@ -36,16 +47,54 @@
   const PREVIEW_LINES = 12;
   const PREVIEW_BYTES = 1 << 16;
   const PREVIEW_LINE_LENGTH = 160;
+  const QUOTED_LINE_LENGTH = 60;
   // The log shows every band record up to this many; of more, the first and
   // last halves, and the table shows them all.
   const LOG_RECORDS = 1000;
+  // Records turned into the copied table's text per step, and plot values
+  // made ready for drawing per step.
+  const COPY_RECORDS_PER_STEP = 10000;
+  const SERIES_VALUES_PER_STEP = 50000;
 
-  let chosen = null;  // {name, engineName, bytes}
+  let chosen = null;  // {name, engineName, bytes, found, plain}
+  let choosing = 0;
   let outputNameTyped = false;
   let worker = null;
   let run = 0;
-  let result = null;  // the last conversion: its answers, status, output and console bytes, and what it plots
+  let converting = false;
+  let pending = null;  // the answers of the conversion running
+  let result = null;  // the shown conversion: the answers it was sent, and what the program gave back
   const links = {output: null, console: null};
+
+  // 1234567 -> "1,234,567".
+  function count(n) {
+    return String(n).replace(/\B(?=(\d{3})+(?!\d))/g, ',');
+  }
+
+  function plural(n, one, many) {
+    return `${count(n)} ${n === 1 ? one : many}`;
+  }
+
+  // Runs one step of the page's work and measures it, up to the end of the
+  // work that it queued as microtasks (the plot draws in one).
+  function step(work) {
+    const start = performance.now();
+    try {
+      work();
+    } finally {
+      queueMicrotask(() => {
+        try {
+          performance.measure('corvalen-step', {start, end: performance.now(), detail: work.name});
+        } catch (error) {
+          // A browser that measures only between marks: the page works the same.
+        }
+      });
+    }
+  }
+
+  function later(work) {
+    setTimeout(() => step(work), 0);
+  }
 
   // ---- the worker ----
 
@@ -54,16 +103,19 @@
     const url = URL.createObjectURL(new Blob([source], {type: 'text/javascript'}));
     worker = new Worker(url);
     URL.revokeObjectURL(url);
-    worker.onmessage = (event) => receive(event.data);
+    worker.onmessage = (event) => step(function message() {
+      receive(event.data);
+    });
     worker.onerror = (event) => {
       event.preventDefault();
-      failed('The program stopped unexpectedly' + (event.message ? ': ' + event.message : '') + '.');
+      if (converting) failed('The program stopped unexpectedly' + (event.message ? ': ' + event.message : '') + '.');
       worker.terminate();
       startWorker();
     };
   }
 
   function failed(message) {
+    converting = false;
     convertButton.disabled = false;
     say(message, 'problem');
   }
@@ -77,40 +129,70 @@
 
   async function choose(file) {
     if (!file) return;
+    const mine = ++choosing;
+    forgetResult();
     let bytes;
     try {
       bytes = new Uint8Array(await file.arrayBuffer());
     } catch (error) {
-      check(byId('spectrum-file-problem'), `${file.name} cannot be read: ${error.message}`);
+      if (mine === choosing) check(byId('spectrum-file-problem'), `${file.name} cannot be read: ${error.message}`);
       return;
     }
-    // The dialogue reads a name up to the first white space: a name with
-    // white space gets a one-word copy.
-    const engineName = file.name.split(WHITE_SPACE).filter(Boolean).join('_');
-    chosen = {name: file.name, engineName, bytes};
-    // A name typed for another file is no name for this one.
-    outputNameTyped = false;
-    const note = byId('file-note');
-    if (engineName !== file.name) {
-      note.textContent = `“${file.name}” holds spaces, and the program reads a name only up to the first one, ` +
-        `so it reads the file under the name ${engineName}.`;
-      note.className = 'note notice';
-    } else {
-      note.textContent = `${file.name}: ${bytes.length.toLocaleString('en')} bytes.`;
-      note.className = 'note';
-    }
-    showPreview();
-    proposeOutputName();
-    check(byId('spectrum-file-problem'), '');
+    if (mine !== choosing) return;
+    step(() => {
+      // The dialogue reads a name up to the first white space: a name with
+      // white space gets a one-word copy.
+      const engineName = file.name.split(WHITE_SPACE).filter(Boolean).join('_');
+      const found = corvalenPlainText.recognise(bytes);
+      chosen = {name: file.name, engineName, bytes, found, plain: null};
+      plainToggle.checked = true;
+      byId('plain-choice').hidden = found.notes.length === 0;
+      // A name typed for another file is no name for this one, nor is its
+      // header count: the lines above the first pair of numbers are proposed.
+      outputNameTyped = false;
+      headerInput.value = String(found.firstDataLine);
+      checkHeaderLines();
+      forgetResult();
+      describeFile();
+      showPreview();
+      proposeOutputName();
+      check(byId('spectrum-file-problem'), '');
+    });
   }
 
+  function readsPlainly() {
+    return chosen !== null && chosen.found.notes.length > 0 && plainToggle.checked;
+  }
+
+  // The bytes the program reads: the file's own, or its plain numbers.
+  function programBytes() {
+    if (!readsPlainly()) return chosen.bytes;
+    if (!chosen.plain) chosen.plain = corvalenPlainText.plainBytes(chosen.bytes, chosen.found);
+    return chosen.plain;
+  }
+
+  function describeFile() {
+    const note = byId('file-note');
+    const notes = [];
+    if (chosen.engineName !== chosen.name) {
+      notes.push(`“${chosen.name}” holds spaces, and the program reads a name only up to the first one, ` +
+        `so it reads the file under the name ${chosen.engineName}.`);
+    }
+    if (readsPlainly()) notes.push(...chosen.found.notes);
+    else if (chosen.found.notes.length > 0) notes.push('The file is handed to the program as it is.');
+    note.textContent = notes.length > 0 ? notes.join(' ') : `${chosen.name}: ${plural(chosen.bytes.length, 'byte', 'bytes')}.`;
+    note.className = notes.length > 0 ? 'note notice' : 'note';
+  }
+
+  // The first lines as the program reads them, the header lines greyed.
   function showPreview() {
     const list = byId('preview-lines');
     list.replaceChildren();
     if (!chosen) return;
-    const text = new TextDecoder('utf-8').decode(chosen.bytes.subarray(0, PREVIEW_BYTES));
+    const bytes = programBytes();
+    const text = new TextDecoder('utf-8').decode(bytes.subarray(0, PREVIEW_BYTES));
     const lines = text.split('\n').slice(0, PREVIEW_LINES);
-    if (lines.length > 0 && chosen.bytes.length <= PREVIEW_BYTES && lines[lines.length - 1] === '') lines.pop();
+    if (lines.length > 0 && bytes.length <= PREVIEW_BYTES && lines[lines.length - 1] === '') lines.pop();
     const skipped = WHOLE_NUMBER.test(headerInput.value.trim()) ? Number(headerInput.value.trim()) : 0;
     lines.forEach((line, index) => {
       const item = document.createElement('li');
@@ -126,7 +208,8 @@
   }
 
   // machine_spectrum.txt at 10 Hz gives machine_spectrum_10hz.txt, until a
-  // name is typed.
+  // name is typed. An export read as plain numbers gives a .txt file, as
+  // the output is no export.
   function proposeOutputName() {
     if (outputNameTyped || !chosen) return;
     const resolution = resolutionInput.value.trim();
@@ -134,7 +217,7 @@
     const name = chosen.engineName;
     const dot = name.lastIndexOf('.');
     const [stem, extension] = dot > 0 ? [name.slice(0, dot), name.slice(dot)] : [name, '.txt'];
-    outputInput.value = `${stem}_${resolution}hz${extension}`;
+    outputInput.value = `${stem}_${resolution}hz${readsPlainly() && chosen.found.separator ? '.txt' : extension}`;
     checkOutputName();
   }
 
@@ -185,94 +268,204 @@
       say('Some fields need a change before converting: see the messages beside them.', 'problem');
       return;
     }
-    const outputName = outputInput.value.trim();
-    const answers = [chosen.engineName, headerInput.value.trim(), formatSelect.value, resolutionInput.value.trim(), outputName]
-      .join('\n') + '\n';
+    forgetResult();
+    const sent = {
+      fileName: chosen.engineName,
+      headerLines: headerInput.value.trim(),
+      format: formatSelect.value,
+      resolution: resolutionInput.value.trim(),
+      outputName: outputInput.value.trim(),
+      bytes: programBytes(),
+      plainly: readsPlainly(),
+      found: chosen.found,
+    };
+    const answers = [sent.fileName, sent.headerLines, sent.format, sent.resolution, sent.outputName].join('\n') + '\n';
     run += 1;
-    result = null;
+    converting = true;
     convertButton.disabled = true;
     say('Converting…');
     performance.mark('corvalen-convert');
-    clearResult();
-    const fileBytes = chosen.bytes.slice().buffer;
+    const fileBytes = sent.bytes.slice().buffer;
     worker.postMessage({
       run,
-      fileName: chosen.engineName,
+      fileName: sent.fileName,
       fileBytes,
       answers: new TextEncoder().encode(answers),
-      outputName,
+      outputName: sent.outputName,
     }, [fileBytes]);
+    pending = sent;
   }
 
   function receive(message) {
     if (message.run !== run) return;
+    if (message.kind === 'plot') {
+      const shown = result;
+      if (shown && shown.run === message.run) {
+        shown.plot = message.plot;
+        if (shown.records.count > 0) {
+          later(function plotSeriesCame() {
+            if (result === shown) drawPlot();
+          });
+        }
+      }
+      return;
+    }
+    if (!converting) return;
+    converting = false;
+    convertButton.disabled = false;
     if (message.kind === 'failure') {
       failed(`The program could not run: ${message.message}`);
-    } else if (message.kind === 'result') {
-      showResult(message);
-    } else if (message.kind === 'plot' && result) {
-      result.plot = message;
-      setTimeout(drawPlot, 0);
+      return;
     }
+    showResult(pending, message);
   }
 
-  function clearResult() {
+  // The answers changed, or another file came: the result and any
+  // conversion still running belong to the old ones.
+  function forgetResult() {
+    if (converting) {
+      run += 1;
+      converting = false;
+      convertButton.disabled = false;
+    }
+    if (result === null && byId('result').hidden && statusLine.textContent === '') return;
+    result = null;
     for (const key of Object.keys(links)) {
       if (links[key]) URL.revokeObjectURL(links[key]);
       links[key] = null;
     }
+    say('');
+    byId('result').hidden = true;
     byId('download').removeAttribute('href');
     byId('console-download').removeAttribute('href');
     byId('download-line').hidden = true;
     byId('console').replaceChildren();
     byId('band-section').hidden = true;
     byId('plot-section').hidden = true;
+    byId('copy-note').textContent = '';
     if (plot) plot.destroy();
     plot = null;
-    byId('plot').textContent = 'Drawing the plot…';
+    byId('plot').textContent = '';
     table.show(null);
   }
 
   // The steps after a conversion, each a task of its own: the download link
-  // first, then the log and the table, then the plot when the input points
-  // have come.
-  function showResult(message) {
-    convertButton.disabled = false;
-    const outputName = outputInput.value.trim();
+  // and the status first, then the log, the table and the plot.
+  function showResult(sent, message) {
     result = {
-      outputName,
-      resolution: Number(resolutionInput.value.trim()),
+      run,
+      sent,
       status: message.status,
       output: message.output,
       console: message.console,
-      lineEnds: null,
+      points: message.points,
+      records: message.records,
       plot: null,
+      lineEnds: null,
+      copyText: null,
     };
+    const shown = result;
+    const current = (work) => later(() => {
+      if (result === shown) work();
+    });
     byId('result').hidden = false;
     if (message.status === 0) {
-      offerDownload('output');
+      offerDownloads();
       performance.mark('corvalen-download-ready');
-      say(`Converted into ${outputName}.`, 'done');
-      // The plot keeps its place while its points come.
-      byId('plot-section').hidden = false;
+      const [text, kind] = outcome(result);
+      say(text, kind);
+      // The table finds where the records lie, which the log and the copy use: it comes first.
+      current(showTable);
+      current(showLog);
+      current(prepareCopy);
+      // The output's file too, once the rest is shown, so that the link's
+      // own address leads to it (a right click saves it as well).
+      current(function outputFile() {
+        makeFile('output', byId('download'));
+      });
+      // The plot keeps its place while its series come.
+      byId('plot-section').hidden = result.records.count === 0;
     } else {
       const lines = decode(message.console).split('\n').map((line) => line.trim()).filter(Boolean);
       say(`The conversion failed: ${lines[lines.length - 1] || 'no message'}`, 'problem');
+      current(showLog);
     }
-    const shown = result;
-    setTimeout(() => {
-      if (result !== shown) return;
-      if (result.output) {
-        result.lineEnds = lineEnds(result.output);
-        const records = result.lineEnds.length;
-        say(`Converted: ${records.toLocaleString('en')} band ${records === 1 ? 'record' : 'records'} in ${outputName}.` +
-          (records === 0 ? ' The output file is empty: no band holds energy within the data; the console says what was read.' : ''),
-          records === 0 ? 'notice' : 'done');
-        showTable();
-      }
-      offerDownload('console');
-      showLog();
-    }, 0);
+  }
+
+  // ---- what the status line says ----
+
+  // The program's warnings, by kind: the line where reading stopped at text,
+  // whether it stopped after the most points it takes, and the line where
+  // frequencies fall.
+  function warnings(consoleBytes) {
+    const text = decode(consoleBytes, 0, Math.min(consoleBytes.length, 1 << 16));
+    const stopped = / Warning: line (\d+) holds text that is not a number/.exec(text);
+    const falling = / Warning: frequencies fall at line (\d+)/.exec(text);
+    return {
+      stoppedAt: stopped ? Number(stopped[1]) : 0,
+      tooMany: text.includes(' Warning: more than 199999 points'),
+      fallingAt: falling ? Number(falling[1]) : 0,
+    };
+  }
+
+  // Line `number` (from 1) of `bytes`, as text, shortened to be quoted.
+  function lineText(bytes, number) {
+    let start = 0;
+    for (let line = 1; line < number && start < bytes.length; start++) if (bytes[start] === 10) line++;
+    let end = start;
+    while (end < bytes.length && bytes[end] !== 10 && end - start < 4 * QUOTED_LINE_LENGTH) end++;
+    let text = decode(bytes, start, end).replace(/\r$/, '').trim();
+    if (text.length > QUOTED_LINE_LENGTH) text = text.slice(0, QUOTED_LINE_LENGTH) + '…';
+    return text;
+  }
+
+  // What to do about a line that stopped the reading.
+  function stoppedAdvice(sent, number, text) {
+    if (sent.found.notes.length > 0 && !sent.plainly) {
+      return 'Tick “Read as plain numbers” to hand the program the numbers as the page read them.';
+    }
+    if (/[0-9],[0-9]/.test(text)) {
+      return 'The program reads a full stop as the decimal point: save the file with full stops, ' +
+        'or with semicolons between the columns, which the page reads by itself.';
+    }
+    if (number === Number(sent.headerLines) + 1) {
+      return `If it is a header line, set “Header lines to skip” to ${number} and convert again.`;
+    }
+    return 'Mend or remove that line, or set the header lines to skip beyond it, and convert again.';
+  }
+
+  // [text, kind] of a run that reached its end.
+  function outcome(shown) {
+    const {sent} = shown;
+    const records = shown.records.count;
+    const points = shown.points.count;
+    const into = sent.outputName;
+    const warned = warnings(shown.console);
+    if (warned.stoppedAt > 0) {
+      const text = lineText(sent.bytes, warned.stoppedAt);
+      const where = `Reading stopped at line ${warned.stoppedAt}, which holds “${text}”, not a pair of numbers`;
+      const advice = stoppedAdvice(sent, warned.stoppedAt, text);
+      if (records === 0) return [`Nothing converted. ${where}, so ${into} is empty. ${advice}`, 'notice'];
+      return [`Only part of the file was read. ${where}; ${into} holds the ${plural(records, 'band record', 'band records')} ` +
+        `of the ${plural(points, 'point', 'points')} above it. ${advice}`, 'notice'];
+    }
+    if (warned.tooMany) {
+      return [`Only part of the file was read: the program reads at most 199,999 points, and the rest is left out; ` +
+        `${into} holds the ${plural(records, 'band record', 'band records')} of the first 199,999. ` +
+        'Split the file to convert the rest.', 'notice'];
+    }
+    if (points === 0) {
+      return [`Nothing converted: no pair of numbers follows the ${plural(Number(sent.headerLines), 'header line', 'header lines')}, ` +
+        `so ${into} is empty. Check the header lines to skip.`, 'notice'];
+    }
+    if (records === 0) {
+      return [`No band holds energy: ${plural(points, 'point was', 'points were')} read, but ${into} is empty. ` +
+        'The program sums the points up to 10,000 Hz into bands up to 12,000 Hz; the console says what was read.', 'notice'];
+    }
+    const falling = warned.fallingAt > 0 ?
+      ` The program warns that frequencies fall at line ${warned.fallingAt}; some bands may be left out.` : '';
+    return [`Converted: ${plural(records, 'band record', 'band records')} in ${into}.${falling}`,
+      falling ? 'notice' : 'done'];
   }
 
   const decoder = new TextDecoder('utf-8');
@@ -282,17 +475,19 @@
   }
 
   // Where each line feed of the output stands: record i begins at the
-  // (i)th line feed and ends before the next. A record is at least 29 bytes.
-  function lineEnds(bytes) {
-    const positions = new Uint32Array(Math.floor(bytes.length / 29) + 1);
-    let count = 0;
-    for (let i = 0; i < bytes.length; i++) if (bytes[i] === 10) positions[count++] = i;
-    return positions.subarray(0, count);
+  // (i)th line feed and ends before the next.
+  function lineEnds(bytes, records) {
+    const positions = new Uint32Array(records);
+    let n = 0;
+    for (let i = 0; i < bytes.length && n < records; i++) if (bytes[i] === 10) positions[n++] = i;
+    return positions;
   }
 
-  function recordText(i) {
+  // Record i's fields as the output file writes them: centre and amplitude.
+  function recordFields(i) {
     const ends = result.lineEnds;
-    return decode(result.output, ends[i] + 1, i + 1 < ends.length ? ends[i + 1] : result.output.length);
+    const text = decode(result.output, ends[i] + 1, i + 1 < ends.length ? ends[i + 1] : result.output.length);
+    return text.trim().split(WHITE_SPACE);
   }
 
   // ---- downloads ----
@@ -310,28 +505,55 @@
     return converted;
   }
 
-  // The output file, or the console text beside it.
-  function offerDownload(which) {
-    if (!result || result.status !== 0) return;
-    if (links[which]) URL.revokeObjectURL(links[which]);
-    const bytes = withLineEnds(which === 'output' ? result.output : result.console);
-    links[which] = URL.createObjectURL(new Blob([bytes], {type: 'text/plain'}));
-    // A path names its folder in the program's file system; the file saved is its last part.
-    const savedName = result.outputName.split('/').pop();
-    if (which === 'output') {
-      const download = byId('download');
-      download.href = links.output;
-      download.download = savedName;
-      download.textContent = `Download ${result.outputName}`;
-      byId('download-size').textContent =
-        ` (${bytes.length.toLocaleString('en')} bytes, ${lineEndSelect.value === 'crlf' ? 'CR-LF' : 'LF'} line ends)`;
-      byId('download-line').hidden = false;
-    } else {
-      const link = byId('console-download');
-      const dot = savedName.lastIndexOf('.');
-      link.download = (dot > 0 ? savedName.slice(0, dot) : savedName) + '_console.txt';
-      link.href = links.console;
+  // A path names its folder in the program's file system; the file saved is
+  // its last part.
+  function savedName(sent) {
+    return sent.outputName.split('/').pop();
+  }
+
+  // The saved name with `ending` in place of its extension.
+  function besideOutput(sent, ending) {
+    const name = savedName(sent);
+    const dot = name.lastIndexOf('.');
+    return (dot > 0 ? name.slice(0, dot) : name) + ending;
+  }
+
+  // The output file and the console text beside it, as links whose files are
+  // made when they are clicked, or for the output in a later step: the link
+  // is there as soon as the run ends, and a long console text costs nothing
+  // before it is wanted.
+  function offerDownloads() {
+    for (const which of Object.keys(links)) {
+      if (links[which]) URL.revokeObjectURL(links[which]);
+      links[which] = null;
     }
+    const crlf = lineEndSelect.value === 'crlf';
+    const download = byId('download');
+    download.href = '#';
+    download.download = savedName(result.sent);
+    download.textContent = `Download ${result.sent.outputName}`;
+    const size = result.output.length + (crlf ? lineFeeds(result.output) : 0);
+    byId('download-size').textContent = ` (${plural(size, 'byte', 'bytes')}, ${crlf ? 'CR-LF' : 'LF'} line ends)`;
+    byId('download-line').hidden = false;
+    const consoleLink = byId('console-download');
+    consoleLink.href = '#';
+    consoleLink.download = besideOutput(result.sent, '_console.txt');
+  }
+
+  function lineFeeds(bytes) {
+    let n = 0;
+    for (let i = 0; i < bytes.length; i++) if (bytes[i] === 10) n++;
+    return n;
+  }
+
+  // A click on a download link: its file is made, and the link leads to it.
+  function makeFile(which, link) {
+    if (!result || result.status !== 0) return;
+    if (!links[which]) {
+      const bytes = withLineEnds(which === 'output' ? result.output : result.console);
+      links[which] = URL.createObjectURL(new Blob([bytes], {type: 'text/plain'}));
+    }
+    link.href = links[which];
   }
 
   // ---- the console text ----
@@ -344,8 +566,8 @@
   // middle: they follow the marker, and they are the output file's bytes.
   function logText() {
     const bytes = result.console;
-    if (result.status !== 0 || result.lineEnds.length <= LOG_RECORDS) return decode(bytes);
-    const text = decode(bytes, 0, Math.min(bytes.length, 4096));
+    if (result.status !== 0 || result.records.count <= LOG_RECORDS) return decode(bytes);
+    const text = decode(bytes, 0, Math.min(bytes.length, 1 << 16));
     const at = text.indexOf(RECORDS_MARKER);
     if (at < 0) return decode(bytes);
     // The marker and what precedes it are ASCII, apart from the names,
@@ -354,14 +576,17 @@
     const ends = result.lineEnds;
     const half = LOG_RECORDS / 2;
     return decode(bytes, 0, start + ends[half]) +
-      `\n [${(ends.length - LOG_RECORDS).toLocaleString('en')} more band records: see the table and the output file]` +
+      `\n [${count(ends.length - LOG_RECORDS)} more band records: see the table and the output file]` +
       decode(bytes, start + ends[ends.length - half]);
   }
 
   function showLog() {
-    if (!result) return;
     const pieces = document.createDocumentFragment();
-    for (const line of logText().split(/(?<=\n)/)) {
+    // Each line with its line feed, split without a look-behind, which older
+    // browsers lack.
+    const lines = logText().split('\n').map((line, index, all) => (index + 1 < all.length ? line + '\n' : line));
+    for (const line of lines) {
+      if (line === '') continue;
       if (STANDING_OUT.test(line)) {
         const strong = document.createElement('strong');
         strong.className = 'standing-out';
@@ -380,10 +605,12 @@
     const scroller = byId('band-scroll');
     const body = byId('band-rows');
     const tableElement = byId('band-table');
-    const ROW_HEIGHT = 24;
     const EXTRA_ROWS = 10;
-    let count = 0;
+    // Until a row has been drawn and measured, the height the style sheet gives.
+    let rowHeight = 24;
+    let rows = 0;
     let drawn = '';
+    let waiting = false;
 
     function spacer(height) {
       const row = document.createElement('tr');
@@ -396,170 +623,220 @@
       return row;
     }
 
-    function draw() {
-      const first = Math.max(0, Math.floor(scroller.scrollTop / ROW_HEIGHT) - EXTRA_ROWS);
-      const last = Math.min(count, Math.ceil((scroller.scrollTop + scroller.clientHeight) / ROW_HEIGHT) + EXTRA_ROWS);
-      const key = `${run}:${count}:${first}:${last}`;
+    // The scroller's height, as the browser last laid it out; until then, more
+    // than the style sheet's 20rem.
+    let viewHeight = 480;
+    new ResizeObserver((entries) => {
+      const height = entries[0].contentRect.height;
+      if (height > 0 && height !== viewHeight) {
+        viewHeight = height;
+        drawSoon();
+      }
+    }).observe(scroller);
+
+    // `top`: where the scroller stands, known without asking the browser to
+    // lay the page out first.
+    function draw(top = scrolledTo) {
+      waiting = false;
+      const first = Math.max(0, Math.floor(top / rowHeight) - EXTRA_ROWS);
+      const last = Math.min(rows, Math.ceil((top + viewHeight) / rowHeight) + EXTRA_ROWS);
+      const key = `${run}:${rows}:${first}:${last}:${rowHeight}`;
       if (key === drawn) return;
       drawn = key;
-      const rows = document.createDocumentFragment();
-      if (first > 0) rows.append(spacer(first * ROW_HEIGHT));
+      const fragment = document.createDocumentFragment();
+      if (first > 0) fragment.append(spacer(first * rowHeight));
       for (let i = first; i < last; i++) {
         const row = document.createElement('tr');
         row.setAttribute('aria-rowindex', String(i + 2));
-        // A record is line feed, space, tab, space, centre, space, tab, space, amplitude.
-        const fields = recordText(i).split('\t');
-        for (const text of [String(i + 1), fields[1].trim(), fields[2].trim()]) {
+        // Stripes by record number, wherever the drawn rows begin.
+        if (i % 2 === 1) row.className = 'striped';
+        const [centre, amplitude] = recordFields(i);
+        for (const text of [String(i + 1), centre, amplitude]) {
           const cell = document.createElement('td');
           cell.textContent = text;
           row.append(cell);
         }
-        rows.append(row);
+        fragment.append(row);
       }
-      if (last < count) rows.append(spacer((count - last) * ROW_HEIGHT));
-      body.replaceChildren(rows);
+      if (last < rows) fragment.append(spacer((rows - last) * rowHeight));
+      body.replaceChildren(fragment);
+      const sample = body.querySelector('tr:not(.spacer)');
+      if (sample) rowSize.observe(sample);
     }
 
-    scroller.addEventListener('scroll', () => requestAnimationFrame(draw), {passive: true});
-    window.addEventListener('resize', () => requestAnimationFrame(draw));
+    // The rows' height is the browser's, from the fonts it has: told by the
+    // browser after its own layout, so that no step waits for one, and the
+    // rows placed again where it differs.
+    const rowSize = new ResizeObserver((entries) => {
+      rowSize.disconnect();
+      const height = entries[0].target.getBoundingClientRect().height;
+      if (height > 0 && Math.abs(height - rowHeight) > 0.01) {
+        rowHeight = height;
+        drawn = '';
+        drawSoon();
+      }
+    });
+
+    // Polled with a timer, not an animation frame, which a page in the
+    // background may never get.
+    function drawSoon() {
+      if (waiting) return;
+      waiting = true;
+      setTimeout(() => step(function drawRows() {
+        draw();
+      }), 0);
+    }
+
+    // Where the scroller stands, as its last scroll event said.
+    let scrolledTo = 0;
+    scroller.addEventListener('scroll', () => {
+      scrolledTo = scroller.scrollTop;
+      drawSoon();
+    }, {passive: true});
 
     return {
       // The records of the current result, or none.
       show(records) {
-        count = records || 0;
-        tableElement.setAttribute('aria-rowcount', String(count + 1));
+        rows = records || 0;
+        tableElement.setAttribute('aria-rowcount', String(rows + 1));
+        // Set, not read: a hidden scroller keeps no place, and a shown one
+        // may keep the last result's.
         scroller.scrollTop = 0;
+        scrolledTo = 0;
         drawn = '';
-        draw();
+        if (rows === 0) body.replaceChildren();
+        else draw(0);
       },
     };
   })();
 
   function showTable() {
-    if (!result || result.status !== 0) return;
-    const count = result.lineEnds.length;
-    byId('band-count').textContent = count.toLocaleString('en');
-    byId('band-section').hidden = count === 0;
-    table.show(count);
+    if (result.status !== 0) return;
+    const records = result.records.count;
+    result.lineEnds = lineEnds(result.output, records);
+    byId('band-count').textContent = count(records);
+    byId('band-section').hidden = records === 0;
+    byId('copy-table').disabled = true;
+    table.show(records);
+  }
+
+  // ---- copying the whole table ----
+
+  // The table as text, one row a line, the columns separated by tabs, as
+  // spreadsheets paste it: made a slice of records at a time, so that the
+  // click on Copy can hand it over at once.
+  function prepareCopy() {
+    const shown = result;
+    const records = shown.records.count;
+    if (records === 0) return;
+    const pieces = ['#\tBand centre (Hz)\tAmplitude (EU RMS)\n'];
+    let next = 0;
+    const slice = () => {
+      if (result !== shown) return;
+      const end = Math.min(records, next + COPY_RECORDS_PER_STEP);
+      const ends = shown.lineEnds;
+      const last = end < records ? ends[end] : shown.output.length;
+      const lines = decode(shown.output, ends[next] + 1, last).split('\n');
+      const rows = new Array(lines.length);
+      for (let k = 0; k < lines.length; k++) {
+        const [centre, amplitude] = lines[k].trim().split(WHITE_SPACE);
+        rows[k] = `${next + k + 1}\t${centre}\t${amplitude}\n`;
+      }
+      pieces.push(rows.join(''));
+      next = end;
+      if (next < records) {
+        later(slice);
+      } else {
+        shown.copyText = pieces.join('');
+        byId('copy-table').disabled = false;
+      }
+    };
+    slice();
+  }
+
+  function copyTable() {
+    if (!result || result.copyText === null) return;
+    const text = result.copyText;
+    const rows = result.records.count;
+    const done = () => {
+      byId('copy-note').textContent = `Copied the ${plural(rows, 'row', 'rows')} of the table.`;
+    };
+    const bySelection = () => {
+      const area = document.createElement('textarea');
+      area.value = text;
+      area.setAttribute('readonly', '');
+      area.className = 'offscreen';
+      document.body.append(area);
+      area.select();
+      const copied = document.execCommand('copy');
+      area.remove();
+      if (copied) done();
+      else byId('copy-note').textContent = 'The browser does not let the page copy: select the console text instead.';
+    };
+    if (navigator.clipboard && navigator.clipboard.writeText) {
+      navigator.clipboard.writeText(text).then(done, bySelection);
+    } else {
+      bySelection();
+    }
   }
 
   // ---- the plot ----
 
   let plot = null;
+  // The plot's width as the browser last laid it out, so that drawing asks
+  // for no layout of its own; 0 until it is known.
+  let plotWidth = 0;
+  const SERIES_COLOURS = ['#7f9cbf', '#d1495b'];
 
-  // The input points that can be drawn, in rising frequency.
-  function inputLine(logarithmic) {
-    const {frequency, amplitude} = result.plot;
-    let x = new Float64Array(frequency.length);
-    let y = new Float64Array(frequency.length);
-    let count = 0;
-    let rising = true;
-    for (let i = 0; i < frequency.length; i++) {
-      const f = frequency[i];
-      const a = amplitude[i];
-      if (!Number.isFinite(f) || !Number.isFinite(a) || (logarithmic && a <= 0)) continue;
-      if (count > 0 && f < x[count - 1]) rising = false;
-      x[count] = f;
-      y[count++] = a;
-    }
-    x = x.subarray(0, count);
-    y = y.subarray(0, count);
-    if (!rising) {
-      const order = new Uint32Array(count).map((_, i) => i).sort((a, b) => x[a] - x[b]);
-      const sortedX = Float64Array.from(order, (i) => x[i]);
-      y = Float64Array.from(order, (i) => y[i]);
-      x = sortedX;
-    }
-    return {x, y};
-  }
-
-  // The bands as a step function: each x holds its y up to the next x. A
-  // band is a step one resolution wide around its centre, as in the
-  // example's plot; outside the bands the step lies on the floor.
-  function bandSteps(floor, logarithmic) {
-    const {centres, amplitudes} = result.plot;
-    const half = result.resolution > 0 && Number.isFinite(result.resolution) ? result.resolution / 2 : 0;
-    const x = new Float64Array(2 * centres.length + 1);
-    const y = new Float64Array(2 * centres.length + 1);
-    let n = 0;
-    for (let i = 0; i < centres.length; i++) {
-      const left = centres[i] - half;
-      if (!Number.isFinite(left)) continue;
-      const amplitude = amplitudes[i];
-      const usable = Number.isFinite(amplitude) && (!logarithmic || amplitude > 0);
-      if (n > 0 && left > x[n - 1] + 2 * half + half * 1e-6) {
-        x[n] = x[n - 1] + 2 * half;
-        y[n++] = floor;
+  // A series as the plotting library draws it: null where nothing is drawn,
+  // and on a logarithmic axis the decimal logarithm, so that any range of
+  // amplitudes, zeros included, has its decades on a plain axis. Built by
+  // appending, which keeps the array packed, a slice per step; `then` gets it.
+  function drawable(values, logarithmic, then) {
+    const series = [];
+    const slice = () => {
+      const end = Math.min(values.length, series.length + SERIES_VALUES_PER_STEP);
+      for (let i = series.length; i < end; i++) {
+        const v = values[i];
+        series.push(!Number.isFinite(v) || (logarithmic && !(v > 0)) ? null : logarithmic ? Math.log10(v) : v);
       }
-      x[n] = left;
-      y[n++] = usable ? amplitude : floor;
-    }
-    if (n > 0) {
-      x[n] = x[n - 1] + 2 * half;
-      y[n++] = floor;
-    }
-    return {x: x.subarray(0, n), y: y.subarray(0, n)};
+      if (series.length < values.length) later(slice);
+      else then(series);
+    };
+    slice();
   }
 
-  // uPlot draws series over one rising x array: here every input frequency
-  // and every band edge. Each series has a value at every x, in typed
-  // arrays, which keeps 400,000 values fast: the input line is interpolated
-  // at the band edges, which changes nothing drawn, and the band step holds
-  // its value across the input points (before the first input point and
-  // after the last the input line has none, NaN).
-  function plotData(logarithmic) {
-    const input = inputLine(logarithmic);
+  function extent(seriesList) {
     let low = Infinity;
     let high = -Infinity;
-    for (const values of [input.y, result.plot.amplitudes]) {
-      for (let i = 0; i < values.length; i++) {
-        if (Number.isFinite(values[i]) && (!logarithmic || values[i] > 0)) {
-          low = Math.min(low, values[i]);
-          high = Math.max(high, values[i]);
-        }
+    for (const series of seriesList) {
+      for (const v of series) {
+        if (v === null) continue;
+        if (v < low) low = v;
+        if (v > high) high = v;
       }
     }
-    if (low > high) [low, high] = logarithmic ? [0.1, 10] : [0, 1];
-    const floor = logarithmic ? 10 ** Math.floor(Math.log10(low)) : Math.min(0, low);
-    const steps = bandSteps(floor, logarithmic);
-
-    const length = input.x.length + steps.x.length;
-    const x = new Float64Array(length);
-    const inputY = new Float64Array(length);
-    const stepY = new Float64Array(length);
-    let i = 0;
-    let j = 0;
-    for (let k = 0; k < length; k++) {
-      if (j >= steps.x.length || (i < input.x.length && input.x[i] <= steps.x[j])) {
-        x[k] = input.x[i];
-        inputY[k] = input.y[i];
-        stepY[k] = j > 0 ? steps.y[j - 1] : floor;
-        i++;
-      } else {
-        x[k] = steps.x[j];
-        stepY[k] = steps.y[j];
-        if (i === 0 || i === input.x.length) {
-          inputY[k] = NaN;
-        } else {
-          const x0 = input.x[i - 1];
-          const x1 = input.x[i];
-          const y0 = input.y[i - 1];
-          inputY[k] = x1 > x0 ? y0 + (input.y[i] - y0) * ((x[k] - x0) / (x1 - x0)) : y0;
-        }
-        j++;
-      }
-    }
-    return {data: [x, inputY, stepY], range: logarithmic ? [floor, high * 2] : [floor, high * 1.05]};
+    return [low, high];
   }
 
-  // Steps where a band is wider than a few pixels; where thousands of bands
-  // share each pixel the steps cannot be told apart, and the line path,
-  // which draws each pixel's column once, draws them as fast as the input.
-  const steppedPath = uPlot.paths.stepped({align: 1});
-  const linearPath = uPlot.paths.linear();
+  // A range that holds [low, high] with some room, and is never empty.
+  function amplitudeRange(low, high, logarithmic) {
+    if (!(low <= high)) return logarithmic ? [-1, 1] : [0, 1];
+    if (logarithmic) return low === high ? [Math.floor(low) - 1, Math.ceil(high) + 1] : [Math.floor(low), Math.ceil(high)];
+    const bottom = Math.min(0, low);
+    const top = high + (high - bottom) * 0.05;
+    if (bottom === high) return [bottom - 1, bottom + 1];
+    return [bottom, Number.isFinite(top) ? top : high];
+  }
 
-  function bandPath(u, seriesIndex, first, last) {
-    return (last - first > 4 * u.bbox.width ? linearPath : steppedPath)(u, seriesIndex, first, last);
+  function frequencyRange(x) {
+    let low = x.length > 0 ? x[0] : 0;
+    let high = x.length > 0 ? x[x.length - 1] : 1;
+    if (low === high) {
+      const room = Math.max(1, Math.abs(low) * 1e-3);
+      [low, high] = [low - room, high + room];
+    }
+    return [low, high];
   }
 
   function axisNumber(value) {
@@ -568,44 +845,145 @@
     return size >= 1e-3 && size < 1e5 ? String(Number(value.toPrecision(6))) : value.toExponential(0);
   }
 
+  function legendNumber(value) {
+    if (value === 0) return '0';
+    const size = Math.abs(value);
+    return size >= 1e-3 && size < 1e5 ? String(Number(value.toPrecision(6))) : value.toExponential(4);
+  }
+
+  // Steps where a band is wider than a few pixels; where thousands of bands
+  // share each pixel the steps cannot be told apart, and the line path,
+  // which draws each pixel's column once, draws them as fast as the input.
+  // A step ends at the gap after its band, not at the next band.
+  const steppedPath = uPlot.paths.stepped({align: 1, alignGaps: 1});
+  const linearPath = uPlot.paths.linear();
+
+  function bandPath(u, seriesIndex, first, last) {
+    return (last - first > 4 * u.bbox.width ? linearPath : steppedPath)(u, seriesIndex, first, last);
+  }
+
+  // The series for one axis, made once for each, in steps of their own;
+  // `then` follows when they are ready.
+  function plotSeries(logarithmic, then) {
+    const key = logarithmic ? 'log' : 'linear';
+    const shown = result;
+    drawable(shown.plot.input, logarithmic, (input) => {
+      drawable(shown.plot.bands, logarithmic, (bands) => {
+        if (result !== shown) return;
+        shown.plot[key] = {input, bands, extent: extent([input, bands])};
+        then();
+      });
+    });
+  }
+
   function drawPlot() {
-    if (!result || !result.plot || result.status !== 0) return;
-    const section = byId('plot-section');
-    section.hidden = false;
-    const container = byId('plot');
+    if (!result || !result.plot) return;
     const logarithmic = byId('amplitude-axis').value === 'log';
-    const {data, range} = plotData(logarithmic);
+    const series = result.plot[logarithmic ? 'log' : 'linear'];
+    if (!series) {
+      const shown = result;
+      plotSeries(logarithmic, function seriesMade() {
+        later(() => {
+          if (result === shown) drawPlot();
+        });
+      });
+      return;
+    }
+    const container = byId('plot');
+    const {input, bands, extent: [low, high]} = series;
+    const {x} = result.plot;
+    const yRange = amplitudeRange(low, high, logarithmic);
+    const xRange = frequencyRange(x);
+    // The zoom stays when the axis changes.
+    const zoom = plot ? [plot.scales.x.min, plot.scales.x.max] : null;
+    const zoomed = zoom && (zoom[0] > xRange[0] || zoom[1] < xRange[1]);
     if (plot) plot.destroy();
     container.replaceChildren();
     const axisColour = '#333';
-    const legendValue = (u, value) => (Number.isFinite(value) ? axisNumber(value) : '–');
-    // uPlot's own numbers follow the browser's language (1.000 Hz in German):
-    // both axes get the page's one fixed formatting instead.
-    const axisValues = (u, splits) => splits.map((value) => (value == null ? '' : axisNumber(value)));
-    plot = new uPlot({
-      width: Math.max(320, container.clientWidth),
+    const amplitude = (value) => (logarithmic ? 10 ** value : value);
+    const legendValue = (u, value) => (value == null || !Number.isFinite(value) ? '–' : legendNumber(amplitude(value)));
+    const frequencyValue = (u, value) => (value == null || !Number.isFinite(value) ? '–' : legendNumber(value));
+    const options = {
+      width: Math.max(280, plotWidth || container.clientWidth),
       height: 420,
       scales: {
-        x: {time: false},
-        y: {distr: logarithmic ? 3 : 1, range: () => range},
+        x: {time: false, range: (u, min, max) => (min < max ? [min, max] : xRange)},
+        y: {range: () => yRange},
       },
       axes: [
-        {label: 'frequency (Hz)', stroke: axisColour, values: axisValues},
-        {label: 'amplitude (EU RMS)', stroke: axisColour, size: 70, values: axisValues},
+        // uPlot's own numbers follow the browser's language (1.000 Hz in
+        // German): the axes get the page's one fixed formatting instead.
+        {label: 'frequency (Hz)', stroke: axisColour,
+          values: (u, splits) => splits.map((value) => (value == null ? '' : axisNumber(value)))},
+        {label: 'amplitude (EU RMS)', stroke: axisColour, size: 70,
+          // Whole decades on a logarithmic axis.
+          incrs: logarithmic ? [1, 2, 5, 10, 20, 50, 100, 200] : undefined,
+          values: (u, splits) => splits.map((value) => (value == null ? '' : axisNumber(amplitude(value))))},
       ],
       series: [
-        {label: 'frequency (Hz)', value: legendValue},
-        {label: 'input points (as RMS)', stroke: '#7f9cbf', width: 1, points: {show: false}, value: legendValue},
-        {label: 'bands (output)', stroke: '#d1495b', width: 1.5, points: {show: false},
-          paths: bandPath, value: legendValue},
+        {label: 'frequency (Hz)', value: frequencyValue},
+        {label: 'input points (as RMS)', stroke: SERIES_COLOURS[0], width: 1, points: {show: false}, spanGaps: true,
+          value: legendValue},
+        {label: 'bands (output)', stroke: SERIES_COLOURS[1], width: 1.5, points: {show: false}, paths: bandPath,
+          value: legendValue},
       ],
       cursor: {drag: {x: true, y: false}},
-    }, data, container);
+      // The frequencies in view, for scripts that drive the page.
+      hooks: {setScale: [(u, key) => {
+        if (key === 'x') container.dataset.frequencies = `${u.scales.x.min} ${u.scales.x.max}`;
+      }]},
+    };
+    plot = new uPlot(options, [x, input, bands], container);
+    if (zoomed) plot.setScale('x', {min: zoom[0], max: zoom[1]});
+    byId('plot-download').download = besideOutput(result.sent, '_plot.png');
   }
 
-  window.addEventListener('resize', () => {
-    if (plot) plot.setSize({width: Math.max(320, byId('plot').clientWidth), height: 420});
-  });
+  // The plot as a PNG file: the canvas on white, with the series' names.
+  function savePlot(event) {
+    event.preventDefault();
+    if (!plot) return;
+    const source = plot.ctx.canvas;
+    const ratio = source.width / plot.width;
+    const legend = Math.round(28 * ratio);
+    const canvas = document.createElement('canvas');
+    canvas.width = source.width;
+    canvas.height = source.height + legend;
+    const context = canvas.getContext('2d');
+    context.fillStyle = '#fff';
+    context.fillRect(0, 0, canvas.width, canvas.height);
+    context.font = `${Math.round(14 * ratio)}px sans-serif`;
+    context.textBaseline = 'middle';
+    let left = Math.round(10 * ratio);
+    plot.series.slice(1).forEach((series, index) => {
+      context.fillStyle = SERIES_COLOURS[index];
+      context.fillRect(left, legend / 2 - ratio, Math.round(18 * ratio), Math.max(2, Math.round(2 * ratio)));
+      left += Math.round(24 * ratio);
+      context.fillStyle = '#333';
+      context.fillText(series.label, left, legend / 2);
+      left += context.measureText(series.label).width + Math.round(24 * ratio);
+    });
+    context.drawImage(source, 0, legend);
+    const name = event.currentTarget.download;
+    canvas.toBlob((blob) => {
+      if (!blob) return;
+      const url = URL.createObjectURL(blob);
+      const link = document.createElement('a');
+      link.href = url;
+      link.download = name;
+      link.hidden = true;
+      document.body.append(link);
+      link.click();
+      link.remove();
+      setTimeout(() => URL.revokeObjectURL(url), 60000);
+    }, 'image/png');
+  }
+
+  new ResizeObserver((entries) => {
+    const width = Math.floor(entries[0].contentRect.width);
+    if (width <= 0 || width === plotWidth) return;
+    plotWidth = width;
+    if (plot) plot.setSize({width: Math.max(280, width), height: 420});
+  }).observe(byId('plot'));
 
   // ---- wiring ----
 
@@ -626,23 +1004,38 @@
       choose(files[0]);
     }
   });
+  plainToggle.addEventListener('change', () => {
+    forgetResult();
+    describeFile();
+    showPreview();
+    proposeOutputName();
+  });
   headerInput.addEventListener('input', () => {
+    forgetResult();
     checkHeaderLines();
     showPreview();
   });
-  formatSelect.addEventListener('change', checkFormat);
+  formatSelect.addEventListener('change', () => {
+    forgetResult();
+    checkFormat();
+  });
   resolutionInput.addEventListener('input', () => {
+    forgetResult();
     if (checkResolution()) proposeOutputName();
   });
   outputInput.addEventListener('input', () => {
+    forgetResult();
     outputNameTyped = outputInput.value.trim() !== '';
     checkOutputName();
   });
   lineEndSelect.addEventListener('change', () => {
-    offerDownload('output');
-    offerDownload('console');
+    if (result && result.status === 0) offerDownloads();
   });
-  byId('amplitude-axis').addEventListener('change', drawPlot);
+  byId('download').addEventListener('click', (event) => makeFile('output', event.currentTarget));
+  byId('console-download').addEventListener('click', (event) => makeFile('console', event.currentTarget));
+  byId('amplitude-axis').addEventListener('change', () => step(drawPlot));
+  byId('copy-table').addEventListener('click', copyTable);
+  byId('plot-download').addEventListener('click', savePlot);
   form.addEventListener('submit', (event) => {
     event.preventDefault();
     convert();

@@ -259,6 +259,10 @@ class Page:
         with open(path, "wb") as f:
             f.write(base64.b64decode(shot["data"]))
 
+    def resize(self, width, height):
+        """The browser's window at this size, as a narrow screen or a large one shows the page."""
+        self.driver.set_window_size(width, height)
+
     def console_messages(self):
         return [entry["message"] for entry in self.driver.get_log("browser")]
 

@@ -29,16 +29,34 @@ Why it is shaped so:
   console fails the test too.
 - Fields that the console would misread get a message beside them, and
   nothing is converted until they are mended.
+- Exports (commas or semicolons with decimal commas between the columns,
+  UTF-16 text) convert by default to the program's bytes for the same
+  numbers written plainly, which each case writes out itself, and the page
+  says what it read; a plain file with commas in its header stays
+  untouched, and with the choice turned off the program gets the bytes as
+  they are. A run that reads nothing or stops early says where and never
+  says "Converted".
+- Untidy files (falling and jumping frequencies, amplitudes over hundreds
+  of decades, zeros, one point) convert and plot without keeping the page's
+  thread busy for more than 200 ms: the longest task that Chromium reports,
+  and the longest of the page's own measured steps, which every browser
+  has.
+- A result belongs to its answers: another answer or another file takes it
+  away, and a conversion still running when an answer changes never shows.
 - The largest input is converted a few times; the best time from Convert
-  to a ready download link must be under a second, and so must the best of
-  the longest tasks on the page's thread while it converts, fills the table
-  and draws the plot, as that is how long the page freezes. (The best, not
-  every one: a shared machine's load makes single runs wander.)
+  to a ready download link must be under a second, and the best of the
+  longest tasks on the page's thread while it converts, fills the table,
+  readies the copy and draws the plot under 200 ms, as that is how long the
+  page freezes. (The best, not every one: a shared machine's load makes
+  single runs wander.)
 A screenshot of the page with the example converted, down to its plot,
 goes to the --out folder, from each engine.
 """
 import argparse
+import copy
+import json
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -100,6 +118,90 @@ def largest():
 
 def lines(*text):
     return "".join(line + "\n" for line in text).encode()
+
+
+class ExportCase(Case):
+    """A case whose file the page hands the program as `plain` (None: as it is), saying `note` beside it."""
+
+    def __init__(self, name, file_name, data, plain, note, header, resolution, plainly=True):
+        super().__init__(name, file_name, data, header, "RMS", resolution, None)
+        self.plain = plain
+        self.note = note
+        self.plainly = plainly
+
+
+def as_program_reads(case):
+    """The case with the bytes that the program is handed."""
+    plain = getattr(case, "plain", None)
+    if plain is None or not getattr(case, "plainly", True):
+        return case
+    reads = copy.copy(case)
+    reads.data = plain
+    return reads
+
+
+# Some rows of the example, with their header line, as an analyser exports them.
+EXPORT_ROWS = [("0.00", "2.49614e-03"), ("1.25", "1.41734e-03"), ("8.75", "5.1e-01"), ("10.00", "3.25e-01"),
+               ("11.25", "7e-02"), ("21.25", "1.5"), ("33.75", "4.75e-03")]
+
+
+def export(header, row, line_end="\n"):
+    return (line_end.join([header] + [row(f, a) for f, a in EXPORT_ROWS]) + line_end)
+
+
+def export_cases():
+    plain = export("Frequency (Hz)  Magnitude (EU RMS)", lambda f, a: f + " " + a).encode()
+    comma_header = "Frequency (Hz),Magnitude (EU RMS)"
+    csv = export(comma_header, lambda f, a: f + "," + a, "\r\n").encode()
+    csv_plain = export(comma_header, lambda f, a: f + " " + a, "\r\n").encode()
+    spaced = export(comma_header, lambda f, a: f + ", " + a).encode()
+    spaced_plain = export(comma_header, lambda f, a: f + "  " + a).encode()
+    semicolon_header = "Frequenz (Hz);Betrag (EU RMS)"
+    decimal_comma = export(semicolon_header, lambda f, a: f.replace(".", ",") + ";" + a.replace(".", ","), "\r\n")
+    decimal_comma_plain = export(semicolon_header, lambda f, a: f + " " + a, "\r\n").encode()
+    tabbed = export("Frequency (Hz)\tMagnitude (EU RMS)", lambda f, a: f + "\t" + a, "\r\n")
+    commas_above_spaces = export("Frequency (Hz), Magnitude (EU RMS)", lambda f, a: f + "   " + a).encode()
+    utf16 = "The file is UTF-16 text"
+    commas = "Commas between the columns are read as spaces."
+    semicolons = "Semicolons between the columns are read as spaces"
+    return [
+        ExportCase("a CSV file with CR-LF line ends", "spectrum.csv", csv, csv_plain, commas, "1", "10"),
+        ExportCase("commas and spaces between the columns", "spaced.csv", spaced, spaced_plain, commas, "1", "5"),
+        ExportCase("semicolons between the columns, decimal commas", "german.csv", decimal_comma.encode(),
+                   decimal_comma_plain, semicolons, "1", "10"),
+        ExportCase("UTF-16 little-endian with a byte-order mark, tabs", "unicode.txt",
+                   b"\xff\xfe" + tabbed.encode("utf-16-le"), tabbed.encode(), utf16 + " (little-endian, with", "1", "10"),
+        ExportCase("UTF-16 big-endian without a byte-order mark", "unicode_be.txt", tabbed.encode("utf-16-be"),
+                   tabbed.encode(), utf16 + " (big-endian, without", "1", "10"),
+        ExportCase("UTF-16 without a mark, semicolons and decimal commas", "german16.txt",
+                   decimal_comma.encode("utf-16-le"), decimal_comma_plain, semicolons, "1", "10"),
+        ExportCase("a plain file with commas in its header stays untouched", "plain.txt", commas_above_spaces, None,
+                   None, "1", "10"),
+        ExportCase("a plain file, space-separated", "plain_spaces.txt", plain, None, None, "1", "10"),
+        ExportCase("a CSV file with reading as plain numbers turned off", "raw.csv", csv, csv_plain, None, "1", "10",
+                   plainly=False),
+    ]
+
+
+def untidy_cases():
+    """Files that once kept the page busy: points in any order, amplitudes over many decades."""
+    jumping = []
+    for i in range(200):
+        frequency = (i * 37 % 101) * 47.5 + (9000 if i % 17 == 0 else 0) + (1e6 if i == 150 else 0)
+        amplitude = 10.0 ** -(i % 35) * (1 + i % 3)
+        jumping.append("%.2f %.6g" % (frequency, amplitude))
+    jumping[20] = jumping[19]  # a repeated point
+    decades = ["%d %.3e" % (5 * i, 10.0 ** (-300 + 6 * i)) for i in range(101)]
+    zeros = ["%d %s" % (10 * i, "0" if i % 4 else "1e-3") for i in range(150)]
+    return [
+        Case("frequencies that fall and jump, amplitudes over 34 decades", "untidy.txt", lines(*jumping), "0",
+             "Peak", "10", "untidy_10hz.txt"),
+        Case("amplitudes over 600 decades", "decades.txt", lines(*decades), "0", "RMS", "20", "decades_20hz.txt"),
+        Case("zero amplitudes", "zeros.txt", lines(*zeros), "0", "RMS", "10", "zeros_10hz.txt"),
+        Case("one point", "one.txt", lines("1000 2.5"), "0", "RMS", "10", "one_10hz.txt"),
+        Case("reading stops at a line of text", "stops.txt", lines("100 1", "200 2", "End of block 1", "300 3"), "0",
+             "RMS", "100", "stops_100hz.txt"),
+    ]
 
 
 def cases():
@@ -167,6 +269,22 @@ def expected_log(console, output, status):
     return head, tail
 
 
+def collapsed(text):
+    return " ".join(text.split())
+
+
+def check_status(status_text, console, produced):
+    """A run that reads nothing or stops early says so, with the line and its text; only a full one says "Converted"."""
+    text = console.decode("utf-8", errors="replace")
+    stopped = re.search(r" Warning: line (\d+) holds text that is not a number", text)
+    if stopped or " Warning: more than 199999 points" in text or not produced:
+        check("Converted" not in status_text, "the page says %r for a run that read nothing or stopped early"
+              % status_text)
+    else:
+        check(status_text.startswith("Converted"), "the page says %r where the program converts" % status_text)
+    return stopped
+
+
 def convert_case(page, program, case, work):
     print("== " + case.name)
     path = os.path.join(work, case.file_name)
@@ -181,10 +299,15 @@ def convert_case(page, program, case, work):
         check(case.engine_name in note, "the page does not say that it reads the file as %s: %r"
               % (case.engine_name, note))
     status_text = page.convert()
-    status, console, produced = run_program(program, case, output)
+    reads = as_program_reads(case)
+    status, console, produced = run_program(program, reads, output)
     download_shown = page.driver.find_element(By.ID, "download-line").is_displayed()
     if status == 0:
-        check(status_text.startswith("Converted"), "the page says %r where the program succeeds" % status_text)
+        stopped = check_status(status_text, console, produced)
+        if stopped:
+            line = reads.data.split(b"\n")[int(stopped.group(1)) - 1].decode(errors="replace").strip()
+            check(("line %s" % stopped.group(1)) in status_text and collapsed(line)[:40] in collapsed(status_text),
+                  "the status %r does not give line %s and its text %r" % (status_text, stopped.group(1), line))
         check(download_shown, "no download link after a conversion that succeeded")
         name, data = page.download("download")
         check(data is not None, "no download of %s arrived" % name)
@@ -309,17 +432,199 @@ def check_language_tag(page, program, work):
         page.driver.execute_cdp_cmd("Page.removeScriptToEvaluateOnNewDocument", {"identifier": added["identifier"]})
 
 
+def reset_longest_task(page):
+    page.script("window.longestTask = 0; performance.clearMeasures('corvalen-step');")
+
+
+def longest_task(page):
+    """The longest task on the page's thread since the last reset: Chromium's own report, and the page's measured steps."""
+    return page.script("""
+        const steps = performance.getEntriesByName('corvalen-step').map((entry) => entry.duration);
+        return Math.max(window.longestTask || 0, 0, ...steps);""")
+
+
+def wait_until(page, script, what, seconds=30):
+    deadline = time.time() + seconds
+    while time.time() < deadline:
+        if page.script(script):
+            return True
+        time.sleep(0.05)
+    fail("the page did not come to " + what)
+    return False
+
+
+def check_exports(page, program, work):
+    """Exports convert to the program's bytes for their plain numbers, with a note; plain files stay untouched."""
+    for case in export_cases():
+        path = os.path.join(work, case.file_name)
+        with open(path, "wb") as f:
+            f.write(case.data)
+        page.choose_file(path)
+        proposed = page.control("Header lines to skip").get_attribute("value")
+        check(proposed == case.header, "%s: the page proposes %s header lines, not %s" % (case.name, proposed, case.header))
+        note = page.script("return document.getElementById('file-note').textContent")
+        choice_shown = page.script("return !document.getElementById('plain-choice').hidden")
+        if case.note is None and case.plainly:
+            check(not choice_shown and "read as" not in note, "%s: the page offers to change a plain file: %r"
+                  % (case.name, note))
+        elif case.plainly:
+            check(choice_shown and case.note in note, "%s: the note says %r, not %r" % (case.name, note, case.note))
+        else:
+            page.control("Read as plain numbers").click()
+            check(page.control("Read as plain numbers").get_attribute("checked") is None,
+                  "the choice to read plainly stays on")
+        if case.plain is not None and case.plainly:
+            shown = page.script("return [...document.querySelectorAll('#preview-lines li')].map((i) => i.textContent)")
+            check(shown[1] == case.plain.decode().split("\n")[1].rstrip("\r"),
+                  "%s: the preview shows %r, not the plain numbers" % (case.name, shown[1]))
+        convert_case(page, program, case, work)
+        if not case.plainly:
+            status = page.script("return document.getElementById('status').textContent")
+            check("Read as plain numbers" in status, "the status %r does not say how to read the export" % status)
+
+
+def check_untidy(page, program, work):
+    """Untidy files convert as the program converts them, and plot, without keeping the page busy.
+
+    A page that freezes on such a file does so for seconds every time; a
+    shared machine's load can stretch one task of a sound page past the
+    limit now and then, so a case over it is converted once more and the
+    better of the two counts."""
+    for case in untidy_cases():
+        longest = []
+        for _ in range(2):
+            reset_longest_task(page)
+            _, produced = convert_case(page, program, case, work)
+            if produced:
+                page.wait_for_plot()
+                # The plot's series arrive after the result: the last steps may still be queued.
+                time.sleep(0.3)
+                _, band_rows = page.plot_rows()
+                check(band_rows > 0, "%s: the plot draws no band" % case.name)
+            longest.append(longest_task(page))
+            if longest[-1] < 200:
+                break
+            print("steps: %s" % page.script("return performance.getEntriesByName('corvalen-step')"
+                                            ".map((entry) => (entry.detail || 'step') + ' ' + Math.round(entry.duration))"))
+        print("longest task: %s ms" % ", ".join("%.0f" % ms for ms in longest))
+        check(min(longest) < 200, "%s: the page's thread was busy for %.0f ms at a stretch" % (case.name, min(longest)))
+
+
+def check_stale(page, program, work):
+    """A result goes with its answers: another answer, another file or a change during the run takes it away."""
+    print("== results that no longer fit the answers")
+    case = Case("the example", "machine_spectrum.txt", example(), "3", "Peak", "10", "stale.txt")
+    path = os.path.join(work, case.file_name)
+    with open(path, "wb") as f:
+        f.write(case.data)
+    shown = "return !document.getElementById('result').hidden"
+    status = "return document.getElementById('status').textContent"
+    page.fill(case, path)
+    page.convert()
+    page.type_into("Resolution (Hz)", "20")
+    check(not page.script(shown) and page.script(status) == "", "the result stays after the resolution changed")
+
+    page.convert()
+    other = os.path.join(work, "two_headers.txt")
+    with open(other, "wb") as f:
+        f.write(lines("Pump P-101", "Hz EU", "100 1", "200 2"))
+    page.choose_file(other)
+    check(not page.script(shown) and page.script(status) == "", "the result stays after another file was chosen")
+    check(page.control("Header lines to skip").get_attribute("value") == "2",
+          "the header count of the last file stays for a new one")
+    greyed = page.script("return document.querySelectorAll('#preview-lines li.skipped').length")
+    check(greyed == 2, "the preview greys %d lines of a file with two header lines" % greyed)
+
+    # An answer changed while the program runs: its result must not show.
+    page.type_into("Output file name", "during.txt")
+    page.script("""
+        document.getElementById('convert').click();
+        const output = document.getElementById('output-name');
+        output.value = 'changed.txt';
+        output.dispatchEvent(new Event('input', {bubbles: true}));""")
+    time.sleep(2)
+    check(not page.script(shown) and "Converted" not in page.script(status),
+          "a conversion shows its result after its output name changed")
+    check(page.script("return !document.getElementById('convert').disabled"), "Convert stays disabled")
+    page.convert()
+    name = page.script("return document.getElementById('download').download")
+    check(name == "changed.txt", "the download is named %r after converting into changed.txt" % name)
+
+
+def check_copy(page, produced):
+    """The Copy control copies every record of the table, not the rows drawn."""
+    print("== copying the table")
+    wait_until(page, "return !document.getElementById('copy-table').disabled", "a Copy control that works")
+    page.script("""
+        window.copiedText = null;
+        const clipboard = {writeText: (text) => { window.copiedText = text; return Promise.resolve(); }};
+        Object.defineProperty(navigator, 'clipboard', {value: clipboard, configurable: true});""")
+    page.button("Copy").click()
+    wait_until(page, "return window.copiedText !== null", "copy the table")
+    records = produced.decode().split("\n")[1:]
+    expected = "#\tBand centre (Hz)\tAmplitude (EU RMS)\n" + "".join(
+        "%d\t%s\n" % (i + 1, "\t".join(record.split())) for i, record in enumerate(records))
+    copied = page.script("return window.copiedText")
+    check(copied == expected, "the copied table has %d lines, the output %d records"
+          % ((copied or "").count("\n") - 1, len(records)))
+
+
+def check_plot_controls(page):
+    """The zoom stays when the amplitude axis changes, and the plot saves as a PNG file."""
+    print("== the plot's zoom, axis and PNG file")
+    before = page.script("return document.getElementById('plot').dataset.frequencies")
+    # A drag across a fifth of the plot, one mouse event at a time, as a hand makes it.
+    for kind, share in [("mousedown", 0.2), ("mousemove", 0.3), ("mousemove", 0.4), ("mouseup", 0.4)]:
+        page.script("""
+            const over = document.querySelector('#plot .u-over');
+            const box = over.getBoundingClientRect();
+            over.dispatchEvent(new MouseEvent(arguments[0], {bubbles: true, cancelable: true, view: window,
+              clientX: box.left + box.width * arguments[1], clientY: box.top + box.height / 2, button: 0,
+              buttons: arguments[0] === 'mouseup' ? 0 : 1, movementX: arguments[0] === 'mousemove' ? 10 : 0}));""",
+                    kind, share)
+        time.sleep(0.1)
+    zoomed = page.script("return document.getElementById('plot').dataset.frequencies")
+    check(zoomed != before, "dragging across the plot does not zoom: %r" % zoomed)
+    Select(page.control("Amplitude axis")).select_by_visible_text("linear")
+    wait_until(page, "return document.querySelector('#plot canvas') !== null", "draw the linear plot")
+    after = page.script("return document.getElementById('plot').dataset.frequencies")
+    check(after == zoomed, "switching the axis changes the frequencies in view from %r to %r" % (zoomed, after))
+    Select(page.control("Amplitude axis")).select_by_visible_text("logarithmic")
+    name, data = page.download("plot-download")
+    check(name == "machine_spectrum_10hz_plot.png", "the plot is saved as %r" % name)
+    check(data is not None and data.startswith(b"\x89PNG\r\n"), "the saved plot is no PNG file")
+
+
+def check_narrow(page):
+    """At 400 px wide the form and the result fit the window, without sideways scrolling."""
+    print("== a window 400 px wide")
+    page.resize(400, 900)
+    try:
+        width = page.script("return window.innerWidth")
+        check(width <= 420, "the window is %d px wide, not 400" % width)
+        overflow = page.script("""
+            const wide = [...document.querySelectorAll('body *')].filter((element) =>
+              element.getBoundingClientRect().right > document.documentElement.clientWidth + 1 &&
+              !element.closest('#preview-lines, #console, #notices, .table-scroll, #plot'));
+            return [document.documentElement.scrollWidth - document.documentElement.clientWidth,
+                    wide.slice(0, 3).map((element) => element.id || element.tagName)];""")
+        check(overflow[0] <= 0, "at 400 px the page scrolls sideways by %d px: %r" % tuple(overflow))
+    finally:
+        page.resize(1100, 900)
+
+
 def check_largest(page, program, work, runs):
     print("== the largest input, %d conversions" % runs)
     case = Case("the largest input", "largest.txt", largest(), "2", "Peak", "0.05", None, proposed="largest_0.05hz.txt")
     times = []
     longest = []
     for _ in range(runs):
-        page.script("window.longestTask = 0;")
+        reset_longest_task(page)
         _, produced = convert_case(page, program, case, work)
         times.append(page.conversion_ms())
         page.wait_for_plot()
-        longest.append(page.script("return window.longestTask;"))
+        wait_until(page, "return !document.getElementById('copy-table').disabled", "have the table ready to copy")
+        longest.append(longest_task(page))
         # The table draws only the rows in view, and the last record when scrolled to the end.
         rows = page.script("return document.querySelectorAll('#band-rows tr:not(.spacer)').length")
         check(0 < rows <= 100, "the table has %d rows in the document" % rows)
@@ -331,10 +636,14 @@ def check_largest(page, program, work, runs):
                            "return [...r.cells].map((c) => c.textContent);")
         record = [field.strip() for field in produced.decode().split("\n")[-1].split("\t")[1:]]
         check(last == ["199999"] + record, "the table's last row is %r, the last record %r" % (last, record))
+        stripes = page.script("return [...document.querySelectorAll('#band-rows tr:not(.spacer)')]"
+                              ".map((row) => [Number(row.cells[0].textContent), row.classList.contains('striped')])")
+        check(all(striped == (number % 2 == 0) for number, striped in stripes),
+              "the table's stripes do not follow the record numbers: %r" % stripes[:4])
     print("Convert to download link: %s ms (best %.0f ms); longest task on the page's thread: %s ms"
           % (", ".join("%.0f" % t for t in times), min(times), ", ".join("%.0f" % t for t in longest)))
     check(min(times) < 1000, "the largest input takes %.0f ms at best from Convert to the download link" % min(times))
-    check(min(longest) < 1000, "the page froze for %.0f ms at best" % min(longest))
+    check(min(longest) < 200, "the page's thread was busy for %.0f ms at a stretch, at best" % min(longest))
 
 
 def test_engine(engine, args, program, work, downloads):
@@ -350,8 +659,10 @@ def test_engine(engine, args, program, work, downloads):
                 continue
             check(name == label, "the control labelled %r is named %r for a screen reader" % (label, name))
         check(page.button("Convert").accessible_name == "Convert", "the Convert button has another name")
+        check(page.script("return document.querySelector('[role=log]').getAttribute('aria-live')") == "off",
+              "the console would read every record out to a screen reader")
         all_cases = cases()
-        convert_case(page, program, all_cases[0], work)
+        _, example_output = convert_case(page, program, all_cases[0], work)
         check_preview(page, all_cases[0])
         page.wait_for_plot()
         input_rows, band_rows = page.plot_rows()
@@ -364,8 +675,15 @@ def test_engine(engine, args, program, work, downloads):
         Select(page.control("Amplitude axis")).select_by_visible_text("linear")
         page.wait_for_plot()
         Select(page.control("Amplitude axis")).select_by_visible_text("logarithmic")
+        page.wait_for_plot()
+        check_plot_controls(page)
+        check_copy(page, example_output)
+        check_narrow(page)
         for case in all_cases[1:]:
             convert_case(page, program, case, work)
+        check_exports(page, program, work)
+        check_untidy(page, program, work)
+        check_stale(page, program, work)
         check_fields(page, work)
         check_dropped_file(page, program)
         check_largest(page, program, work, args.largest_runs)
