@@ -365,9 +365,10 @@
       copyText: null,
     };
     const shown = result;
-    const current = (work) => later(() => {
+    // Each step keeps its work's name, which its measure carries.
+    const current = (work) => later({[work.name]: () => {
       if (result === shown) work();
-    });
+    }}[work.name]);
     byId('result').hidden = false;
     if (message.status === 0) {
       offerDownloads();
@@ -876,6 +877,50 @@
     });
   }
 
+  // What the plot draws of the series between the frequencies `low` and
+  // `high`: all of it where it is sparse; where many points share each
+  // pixel column, of each column the first, last, lowest and highest value
+  // of each series, and a gap where the bands have one. Drawn so, 200,000
+  // points look the same as drawn whole, but the drawing takes no longer
+  // than a few thousand do; a zoom thins the series again for its range.
+  function thinned([x, ...series], low, high, columns) {
+    let first = 0;
+    while (first < x.length && x[first] < low) first++;
+    let last = x.length;
+    while (last > first && x[last - 1] > high) last--;
+    // One point beyond each side, so that the lines reach the plot's edges.
+    first = Math.max(0, first - 1);
+    last = Math.min(x.length, last + 1);
+    if (last - first <= 4 * columns) return [x, ...series].map((values) => values.slice(first, last));
+    const keep = [];
+    const width = (high - low) / columns;
+    let i = first;
+    while (i < last) {
+      const column = Math.floor((x[i] - low) / width);
+      let end = i + 1;
+      while (end < last && Math.floor((x[end] - low) / width) === column) end++;
+      const picked = new Set([i, end - 1]);
+      for (const values of series) {
+        let lowest = -1;
+        let highest = -1;
+        let gap = -1;
+        for (let k = i; k < end; k++) {
+          const v = values[k];
+          if (v === null) {
+            if (gap < 0) gap = k;
+            continue;
+          }
+          if (lowest < 0 || v < values[lowest]) lowest = k;
+          if (highest < 0 || v > values[highest]) highest = k;
+        }
+        for (const k of [lowest, highest, gap]) if (k >= 0) picked.add(k);
+      }
+      for (const k of [...picked].sort((a, b) => a - b)) keep.push(k);
+      i = end;
+    }
+    return [x, ...series].map((values) => keep.map((k) => values[k]));
+  }
+
   function drawPlot() {
     if (!result || !result.plot) return;
     const logarithmic = byId('amplitude-axis').value === 'log';
@@ -883,7 +928,7 @@
     if (!series) {
       const shown = result;
       plotSeries(logarithmic, function seriesMade() {
-        later(() => {
+        later(function drawMadeSeries() {
           if (result === shown) drawPlot();
         });
       });
@@ -928,12 +973,23 @@
           value: legendValue},
       ],
       cursor: {drag: {x: true, y: false}},
-      // The frequencies in view, for scripts that drive the page.
       hooks: {setScale: [(u, key) => {
-        if (key === 'x') container.dataset.frequencies = `${u.scales.x.min} ${u.scales.x.max}`;
+        if (key !== 'x') return;
+        // The frequencies in view, for scripts that drive the page.
+        container.dataset.frequencies = `${u.scales.x.min} ${u.scales.x.max}`;
+        const range = `${u.scales.x.min} ${u.scales.x.max} ${u.bbox.width}`;
+        if (thinnedFor === null || range === thinnedFor) return;
+        thinnedFor = range;
+        u.setData(thinned(whole, u.scales.x.min, u.scales.x.max, u.bbox.width), false);
       }]},
     };
-    plot = new uPlot(options, [x, input, bands], container);
+    const whole = [x, input, bands];
+    const [from, to] = zoomed ? zoom : xRange;
+    const columns = Math.max(280, plotWidth || container.clientWidth) * (window.devicePixelRatio || 1);
+    // Null while the plot is made: its first scales are those of the data given.
+    let thinnedFor = null;
+    plot = new uPlot(options, thinned(whole, from, to, columns), container);
+    thinnedFor = `${plot.scales.x.min} ${plot.scales.x.max} ${plot.bbox.width}`;
     if (zoomed) plot.setScale('x', {min: zoom[0], max: zoom[1]});
     byId('plot-download').download = besideOutput(result.sent, '_plot.png');
   }
@@ -982,7 +1038,12 @@
     const width = Math.floor(entries[0].contentRect.width);
     if (width <= 0 || width === plotWidth) return;
     plotWidth = width;
-    if (plot) plot.setSize({width: Math.max(280, width), height: 420});
+    // In a task of its own: a plot resized inside the observer's report
+    // would change what the observer watches while it reports (WebKit then
+    // throws a resize-loop error).
+    setTimeout(() => {
+      if (plot) plot.setSize({width: Math.max(280, plotWidth), height: 420});
+    }, 0);
   }).observe(byId('plot'));
 
   // ---- wiring ----

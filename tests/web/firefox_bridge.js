@@ -60,6 +60,11 @@ const commands = {
     return browser.version();
   },
 
+  // The page's viewport, as a narrow screen or a large one shows the page.
+  async viewport({width, height}) {
+    await page.setViewport({width, height});
+  },
+
   async get({url}) {
     handles.clear();
     await page.goto(url);

@@ -53,6 +53,9 @@ class FirefoxDriver:
     def get(self, url):
         self.command("get", url=url)
 
+    def set_window_size(self, width, height):
+        self.command("viewport", width=width, height=height)
+
     def execute_script(self, script, *arguments):
         return self.command("script", body=script, args=[
             {"element": value.number} if isinstance(value, FirefoxElement) else value for value in arguments])

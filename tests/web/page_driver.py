@@ -90,9 +90,12 @@ WATCH_TASKS = """
       }).observe({type: 'longtask', buffered: true});
     } else {
       let last = performance.now();
+      // A turn after the tests' own work in the page (WebKit's downloads
+      // are read out of the page) is not the page's.
       const turn = () => {
         const now = performance.now();
-        window.longestTask = Math.max(window.longestTask, now - last);
+        if (!window.corvalenTestWork) window.longestTask = Math.max(window.longestTask, now - last);
+        window.corvalenTestWork = false;
         last = now;
         setTimeout(turn, 0);
       };
@@ -337,8 +340,19 @@ WATCH_WEBKIT = """
       if (object instanceof Blob) window.corvalenBlobs.set(url, object);
       return url;
     };
+    // A click on a download link, once the page's own handlers have made
+    // its file: what it would save is kept, and MiniBrowser, which saves
+    // nothing under automation, is kept from opening it instead.
+    window.corvalenDownloads = [];
+    addEventListener('click', (event) => {
+      const link = event.target.closest && event.target.closest('a[download]');
+      if (!link) return;
+      if (link.href.startsWith('blob:')) window.corvalenDownloads.push({name: link.download, url: link.href});
+      event.preventDefault();
+    });
     const problems = window.corvalenProblems = [];
-    addEventListener('error', (event) => problems.push('uncaught: ' + event.message));
+    addEventListener('error', (event) => problems.push('uncaught: ' + event.message + ' (' + event.filename + ':' +
+                                                       event.lineno + ')' + (event.error ? ' ' + event.error.stack : '')));
     addEventListener('unhandledrejection', (event) => problems.push('unhandled rejection: ' + event.reason));
     document.addEventListener('securitypolicyviolation',
       (event) => problems.push('refused: ' + event.blockedURI + ' (' + event.violatedDirective + ')'));
@@ -376,19 +390,28 @@ class WebKitPage(Page):
         self.driver.quit()
 
     def download(self, link_id):
-        """The name that the download link gives and the bytes of the Blob that it points at."""
+        """Clicks the download link and returns the name it gives and the bytes of the Blob that the click saves."""
         link = self.driver.find_element(By.ID, link_id)
+        name = link.get_attribute("download")
+        self.script("window.corvalenDownloads.length = 0;")
+        link.click()
+        deadline = time.time() + WAIT_S
+        while time.time() < deadline and not self.script(
+                "return window.corvalenDownloads.some((d) => d.name === arguments[0]);", name):
+            time.sleep(0.05)
         data = self.driver.execute_async_script("""
             const done = arguments[arguments.length - 1];
-            const blob = window.corvalenBlobs.get(arguments[0].href);
+            const saved = window.corvalenDownloads.find((d) => d.name === arguments[0]);
+            const blob = saved && window.corvalenBlobs.get(saved.url);
             if (!blob) done(null);
             else blob.arrayBuffer().then((buffer) => {
+              window.corvalenTestWork = true;
               const bytes = new Uint8Array(buffer);
               let text = '';
               for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
               done(btoa(text));
-            });""", link)
-        return link.get_attribute("download"), None if data is None else base64.b64decode(data)
+            });""", name)
+        return name, None if data is None else base64.b64decode(data)
 
     def screenshot(self, path, down_to):
         """The view, scrolled to the element `down_to`: WebKit's driver shoots no more than the view, and of an
