@@ -183,8 +183,27 @@ namespace detail {
 
 constexpr std::uint64_t kExactIntegerLimit = std::uint64_t{1} << 53;
 
-// Every number, by its digits compared with the points halfway between doubles (number_scan.cpp).
-double toDoubleExactly(const ScannedNumber& number);
+// What the leading digits times a power of five tell of a non-zero number's
+// magnitude: it lies between the double of the bits `below` and the next
+// double up (below the halfway point to the one after), and, when
+// `decided`, `nearest` holds the bits of its correctly rounded double.
+// Beyond the largest double both are infinity's; below half the smallest
+// subnormal both are zero's (number_scan.cpp).
+struct ProductBracket {
+    std::uint64_t below;
+    std::uint64_t nearest;
+    bool decided;
+};
+ProductBracket bracketByProduct(const ScannedNumber& number);
+
+// The bits of the double of `below` or of the next one up, whichever rounds
+// the non-zero number, by comparing all its digits with the exact point
+// halfway between the two (number_scan.cpp).
+std::uint64_t nearestByHalfwayPoint(const ScannedNumber& number, std::uint64_t below);
+
+// Every non-zero number the one-multiplication shortcut leaves: the product
+// decides nearly all, the halfway point the rest (number_scan.cpp).
+double toDoubleBeyondShortcut(const ScannedNumber& number);
 
 }  // namespace detail
 
@@ -207,7 +226,7 @@ inline double toDouble(const ScannedNumber& number) {
             return number.negative ? -value : value;
         }
     }
-    return detail::toDoubleExactly(number);
+    return detail::toDoubleBeyondShortcut(number);
 }
 
 struct ScannedInteger {

@@ -2,9 +2,10 @@
 //
 // The scanners read from a string in memory, so that what a scan consumed
 // is simply how far the source's position moved. Every number converted
-// here is converted twice, by toDouble and by the exact conversion alone,
-// which must agree: most of them the shortcut takes, and the exact
-// conversion must be right for them too.
+// here is converted twice, by toDouble and by the exact step alone, started
+// from the product's double below the number, which must agree: most of them
+// the shortcut or the product takes, and the exact step must be right for
+// them too.
 #include "numtext/number_scan.h"
 
 #include <gtest/gtest.h>
@@ -29,6 +30,15 @@ namespace {
 
 using testing::MemorySource;
 
+// The exact step alone: the halfway point above the product's double below
+// the number decides, whether or not the product did.
+double exactly(const ScannedNumber& number) {
+    if (number.significantCount == 0) return toDouble(number);
+    const std::uint64_t bits = detail::nearestByHalfwayPoint(number, detail::bracketByProduct(number).below);
+    const double magnitude = std::bit_cast<double>(bits);
+    return number.negative ? -magnitude : magnitude;
+}
+
 // A value only when the scan succeeded.
 struct NumberResult {
     ScanReason reason;
@@ -46,7 +56,7 @@ NumberResult scanText(std::string_view text) {
     std::optional<double> value;
     if (number.reason == ScanReason::Ok) {
         value = toDouble(number);
-        EXPECT_EQ(bitsOf(*value), bitsOf(detail::toDoubleExactly(number))) << text.substr(0, 60);
+        EXPECT_EQ(bitsOf(*value), bitsOf(exactly(number))) << text.substr(0, 60);
     }
     return {number.reason, value, in.position};
 }
