@@ -33,9 +33,11 @@
 #include "numtext/number_scan.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "numtext/binary_double.h"
 #include "numtext/decimal_digits.h"
@@ -78,14 +80,14 @@ std::uint64_t doubleBits(std::uint64_t units, int unitExponent) {
     return std::min(bits, kInfinityBits);
 }
 
-// w * 10^q for 1 <= w < 2^64 and q within the table.
-detail::ProductBracket roundProduct(std::uint64_t w, int q) {
+// w * 5^fives * 2^twos for 1 <= w < 2^64 and fives within the table.
+detail::ProductBracket roundProduct(std::uint64_t w, int fives, int twos) {
     const int normalisation = std::countl_zero(w);
-    const TruncatedPower& power = powerOfFive(q);
+    const TruncatedPower& power = powerOfFive(fives);
     const Product192 p = multiply(w << normalisation, power);
-    // w * 10^q = V * 2^scale, and P has 191 or 192 bits, as V has unless
+    // The number is V * 2^scale, and P has 191 or 192 bits, as V has unless
     // the bits that the exact step looks at carry.
-    const int scale = power.shift + q - normalisation;
+    const int scale = power.shift + twos - normalisation;
     const int exponent = 190 + static_cast<int>(p.high >> 63) + scale;  // floor(log2) of the number
     if (exponent > 1023) return {kInfinityBits, kInfinityBits, true};
     const int unitExponent = std::max(exponent - 52, kSubnormalExponent);
@@ -100,7 +102,7 @@ detail::ProductBracket roundProduct(std::uint64_t w, int q) {
     const bool pastHalf = (halfUnits & 1) != 0;
     bool decided = true;
     bool roundUp = false;
-    if (q >= 0 && power.shift <= 0) {
+    if (fives >= 0 && power.shift <= 0) {
         // P is the number: on the halfway point itself, ties go to even.
         const bool onHalf = (p.high & restMask) == 0 && p.middle == 0 && p.low == 0;
         roundUp = pastHalf && (!onHalf || (units & 1) != 0);
@@ -110,6 +112,20 @@ detail::ProductBracket roundProduct(std::uint64_t w, int q) {
     }
     return {doubleBits(units, unitExponent), doubleBits(units + (roundUp ? 1 : 0), unitExponent), decided};
 }
+
+// 5^0 to 5^27, the powers of five that can divide a 64-bit w. Where one
+// divides w, w * 10^-t = (w / 5^t) * 2^-t is a binary fraction, which may
+// be a double or a halfway point itself: the truncated 5^-t, a little
+// below the true one, then leaves P just below a point of the grid, and
+// only the exact quotient decides. Decimals such as 1.25 and 100 written
+// with 19 digits, as numpy writes them, are such fractions.
+constexpr int kLargestDividingFive = 27;
+constexpr auto kPowersOfFiveIn64Bits = [] {
+    std::array<std::uint64_t, kLargestDividingFive + 1> powers{};
+    std::uint64_t power = 1;
+    for (std::uint64_t& entry : powers) entry = std::exchange(power, power * 5);
+    return powers;
+}();
 
 // ---- the exact step
 
@@ -144,9 +160,14 @@ detail::ProductBracket detail::bracketByProduct(const ScannedNumber& number) {
     if (number.pointPosition < -323) return {0, 0, true};
     const auto leadingCount = static_cast<int>(std::min<std::int64_t>(number.significantCount, kLeadingDigits));
     const int q = static_cast<int>(number.pointPosition) - leadingCount;
-    ProductBracket bracket = roundProduct(number.leadingValue, q);
+    const std::uint64_t w = number.leadingValue;
+    ProductBracket bracket = roundProduct(w, q, q);
+    if (!bracket.decided && q < 0 && q >= -kLargestDividingFive) {
+        const std::uint64_t power = kPowersOfFiveIn64Bits[static_cast<std::size_t>(-q)];
+        if (w % power == 0) bracket = roundProduct(w / power, 0, q);
+    }
     if (number.significantCount > kLeadingDigits && bracket.decided) {
-        const ProductBracket next = roundProduct(number.leadingValue + 1, q);
+        const ProductBracket next = roundProduct(w + 1, q, q);
         bracket.decided = next.decided && next.nearest == bracket.nearest;
     }
     return bracket;
