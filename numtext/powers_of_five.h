@@ -6,8 +6,8 @@
 // subnormal), the number conversion by 5^q for q = -342..308 (a number of up
 // to 19 leading digits anywhere in the range of a double). A table typed in
 // by hand could hold a wrong digit that only one input in millions meets, so
-// the compiler computes it from exact big integers of 32-bit words, and a
-// static_assert proves the negative half by multiplying each entry back.
+// the compiler computes it from exact big integers of 32-bit words, and
+// static_asserts prove the negative half by multiplying each entry back.
 // The positive half is the exact power, truncated; the negative half is
 // floor(2^K / 5^t) for a fixed K, divided by 5 once per entry, which is
 // exact because floor(floor(a / b) / c) = floor(a / (b c)), and truncated.
@@ -113,15 +113,22 @@ constexpr const TruncatedPower& powerOfFive(int s) {
 
 namespace detail {
 
-// Whether 5^-t in [leading, leading + 1) * 2^shift for t = first..last, by
-// the exact product: with N = -shift, leading * 5^t <= 2^N < (leading + 1) * 5^t,
-// that is, leading * 5^t has at most N bits and leading * 5^t + 5^t more.
-constexpr bool negativePowersHold(int first, int last) {
+// Whether the entries for 5^t and 5^-t hold, for t = first..last. The
+// negative ones by the exact product: with N = -shift,
+// leading * 5^t <= 2^N < (leading + 1) * 5^t, that is, leading * 5^t has at
+// most N bits and leading * 5^t + 5^t more. That proves the bit extraction
+// too, which the positive ones are then compared with, from 5^t made anew.
+constexpr bool powersOfFiveHold(int first, int last) {
     ExactInteger power;
     power.word[0] = 1;
     for (int t = 1; t <= last; ++t) {
         multiplyBy(power, 5);
         if (t < first) continue;
+        if (t <= kLargestFivePower) {
+            const TruncatedPower expected = leading128Bits(power);
+            const TruncatedPower& entry = powerOfFive(t);
+            if (entry.high != expected.high || entry.low != expected.low || entry.shift != expected.shift) return false;
+        }
         const TruncatedPower& entry = powerOfFive(-t);
         const std::uint32_t leading[4] = {static_cast<std::uint32_t>(entry.low), static_cast<std::uint32_t>(entry.low >> 32),
                                           static_cast<std::uint32_t>(entry.high),
@@ -155,8 +162,9 @@ constexpr bool negativePowersHold(int first, int last) {
 }  // namespace detail
 
 // In pieces, each within a compiler's step limit for one constant expression.
-static_assert(detail::negativePowersHold(1, 120), "a wrong entry among 5^-1 to 5^-120");
-static_assert(detail::negativePowersHold(121, 240), "a wrong entry among 5^-121 to 5^-240");
-static_assert(detail::negativePowersHold(241, -kSmallestFivePower), "a wrong entry among 5^-241 to 5^-342");
+static_assert(powerOfFive(0).high == std::uint64_t{1} << 63 && powerOfFive(0).low == 0 && powerOfFive(0).shift == -127);
+static_assert(detail::powersOfFiveHold(1, 120), "a wrong entry among 5^1 to 5^120 or their inverses");
+static_assert(detail::powersOfFiveHold(121, 240), "a wrong entry among 5^121 to 5^240 or their inverses");
+static_assert(detail::powersOfFiveHold(241, -kSmallestFivePower), "a wrong entry among 5^241 to 5^342 or their inverses");
 
 }  // namespace corvalen
