@@ -80,8 +80,9 @@ std::uint64_t doubleBits(std::uint64_t units, int unitExponent) {
     return std::min(bits, kInfinityBits);
 }
 
-// w * 5^fives * 2^twos for 1 <= w < 2^64 and fives within the table.
-detail::ProductBracket roundProduct(std::uint64_t w, int fives, int twos) {
+// w * 5^fives * 2^twos for 1 <= w < 2^64 and fives within the table, as
+// roundByProduct gives it.
+std::uint64_t roundProduct(std::uint64_t w, int fives, int twos) {
     const int normalisation = std::countl_zero(w);
     const TruncatedPower& power = powerOfFive(fives);
     const Product192 p = multiply(w << normalisation, power);
@@ -89,7 +90,7 @@ detail::ProductBracket roundProduct(std::uint64_t w, int fives, int twos) {
     // the bits that the exact step looks at carry.
     const int scale = power.shift + twos - normalisation;
     const int exponent = 190 + static_cast<int>(p.high >> 63) + scale;  // floor(log2) of the number
-    if (exponent > 1023) return {kInfinityBits, kInfinityBits, true};
+    if (exponent > 1023) return kInfinityBits;
     const int unitExponent = std::max(exponent - 52, kSubnormalExponent);
     // Bits of P below the half bit: 137 or 138 for normals, up to 193 for
     // the smallest numbers, whose half bit may stand above P. So the half
@@ -100,17 +101,15 @@ detail::ProductBracket roundProduct(std::uint64_t w, int fives, int twos) {
     const std::uint64_t halfUnits = rest >= 64 ? 0 : p.high >> rest;
     const std::uint64_t units = halfUnits >> 1;
     const bool pastHalf = (halfUnits & 1) != 0;
-    bool decided = true;
-    bool roundUp = false;
     if (fives >= 0 && power.shift <= 0) {
         // P is the number: on the halfway point itself, ties go to even.
         const bool onHalf = (p.high & restMask) == 0 && p.middle == 0 && p.low == 0;
-        roundUp = pastHalf && (!onHalf || (units & 1) != 0);
-    } else {
-        decided = (p.high & restMask) != restMask || p.middle != kAllOnes;
-        roundUp = pastHalf;
+        return doubleBits(units + (pastHalf && (!onHalf || (units & 1) != 0) ? 1 : 0), unitExponent);
     }
-    return {doubleBits(units, unitExponent), doubleBits(units + (roundUp ? 1 : 0), unitExponent), decided};
+    if ((p.high & restMask) == restMask && p.middle == kAllOnes) {
+        return detail::kProductUndecided | doubleBits(units, unitExponent);
+    }
+    return doubleBits(units + (pastHalf ? 1 : 0), unitExponent);
 }
 
 // 5^0 to 5^27, the powers of five that can divide a 64-bit w. Where one
@@ -153,24 +152,24 @@ int compare(const NumberDigits& number, const ExactDecimal& expansion) {
 
 }  // namespace
 
-detail::ProductBracket detail::bracketByProduct(const ScannedNumber& number) {
+std::uint64_t detail::roundByProduct(const ScannedNumber& number) {
     // 0.d1d2... * 10^P lies in [10^(P-1), 10^P): above the largest double
     // for P > 309, below half the smallest subnormal for P < -323.
-    if (number.pointPosition > 309) return {kInfinityBits, kInfinityBits, true};
-    if (number.pointPosition < -323) return {0, 0, true};
+    if (number.pointPosition > 309) return kInfinityBits;
+    if (number.pointPosition < -323) return 0;
     const auto leadingCount = static_cast<int>(std::min<std::int64_t>(number.significantCount, kLeadingDigits));
     const int q = static_cast<int>(number.pointPosition) - leadingCount;
     const std::uint64_t w = number.leadingValue;
-    ProductBracket bracket = roundProduct(w, q, q);
-    if (!bracket.decided && q < 0 && q >= -kLargestDividingFive) {
+    std::uint64_t bits = roundProduct(w, q, q);
+    if ((bits & kProductUndecided) != 0 && q < 0 && q >= -kLargestDividingFive) [[unlikely]] {
         const std::uint64_t power = kPowersOfFiveIn64Bits[static_cast<std::size_t>(-q)];
-        if (w % power == 0) bracket = roundProduct(w / power, 0, q);
+        if (w % power == 0) bits = roundProduct(w / power, 0, q);
     }
-    if (number.significantCount > kLeadingDigits && bracket.decided) {
-        const ProductBracket next = roundProduct(w + 1, q, q);
-        bracket.decided = next.decided && next.nearest == bracket.nearest;
+    // Where w decides, the number rounds to its double or the next one up.
+    if (number.significantCount > kLeadingDigits && (bits & kProductUndecided) == 0) {
+        if (roundProduct(w + 1, q, q) != bits) bits |= kProductUndecided;
     }
-    return bracket;
+    return bits;
 }
 
 std::uint64_t detail::nearestByHalfwayPoint(const ScannedNumber& number, std::uint64_t below) {
@@ -195,8 +194,10 @@ std::uint64_t detail::nearestByHalfwayPoint(const ScannedNumber& number, std::ui
 }
 
 double detail::toDoubleBeyondShortcut(const ScannedNumber& number) {
-    const ProductBracket bracket = bracketByProduct(number);
-    const std::uint64_t bits = bracket.decided ? bracket.nearest : nearestByHalfwayPoint(number, bracket.below);
+    std::uint64_t bits = roundByProduct(number);
+    if ((bits & kProductUndecided) != 0) [[unlikely]] {
+        bits = nearestByHalfwayPoint(number, bits & ~kProductUndecided);
+    }
     const double magnitude = bit_cast<double>(bits);
     return number.negative ? -magnitude : magnitude;
 }

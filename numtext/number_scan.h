@@ -183,18 +183,14 @@ namespace detail {
 
 constexpr std::uint64_t kExactIntegerLimit = std::uint64_t{1} << 53;
 
-// What the leading digits times a power of five tell of a non-zero number's
-// magnitude: it lies between the double of the bits `below` and the next
-// double up (below the halfway point to the one after), and, when
-// `decided`, `nearest` holds the bits of its correctly rounded double.
-// Beyond the largest double both are infinity's; below half the smallest
-// subnormal both are zero's (number_scan.cpp).
-struct ProductBracket {
-    std::uint64_t below;
-    std::uint64_t nearest;
-    bool decided;
-};
-ProductBracket bracketByProduct(const ScannedNumber& number);
+// The bits of the double nearest a non-zero number's magnitude, from its
+// leading digits times a power of five; or, where that product cannot
+// decide, kProductUndecided plus the bits of the double just below the
+// number, which or whose next double up is the nearest. Beyond the largest
+// double infinity's bits; below half the smallest subnormal zero's
+// (number_scan.cpp).
+constexpr std::uint64_t kProductUndecided = std::uint64_t{1} << 63;
+std::uint64_t roundByProduct(const ScannedNumber& number);
 
 // The bits of the double of `below` or of the next one up, whichever rounds
 // the non-zero number, by comparing all its digits with the exact point

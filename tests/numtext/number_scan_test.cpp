@@ -32,16 +32,25 @@ namespace {
 
 using testing::MemorySource;
 
-// The exact step alone: the halfway point above the product's double below
-// the number decides, whether or not the product did. That double is the
-// result or the one just below it, or the exact step could not decide with
-// one comparison.
+// The exact step alone, started where the product leaves the number, and
+// checking the product where it decides: its double is the result when the
+// halfway points on both of its sides say so. Where it does not decide, its
+// double below the number is the result or the one just below it, or the
+// exact step could not decide with one comparison.
 double exactly(const ScannedNumber& number) {
     if (number.significantCount == 0) return toDouble(number);
-    const std::uint64_t below = detail::bracketByProduct(number).below;
-    const std::uint64_t bits = detail::nearestByHalfwayPoint(number, below);
-    const std::uint64_t result = std::bit_cast<std::uint64_t>(std::fabs(toDouble(number)));
-    EXPECT_TRUE(result == below || result == below + 1) << result << " from " << below;
+    const std::uint64_t product = detail::roundByProduct(number);
+    std::uint64_t bits = 0;
+    if ((product & detail::kProductUndecided) != 0) {
+        const std::uint64_t below = product & ~detail::kProductUndecided;
+        bits = detail::nearestByHalfwayPoint(number, below);
+        EXPECT_TRUE(bits == below || bits == below + 1) << bits << " from " << below;
+    } else {
+        bits = detail::nearestByHalfwayPoint(number, product);
+        if (product > 0) {
+            EXPECT_EQ(detail::nearestByHalfwayPoint(number, product - 1), product) << "the product rounded up too far";
+        }
+    }
     const double magnitude = std::bit_cast<double>(bits);
     return number.negative ? -magnitude : magnitude;
 }
@@ -498,7 +507,9 @@ TEST(NumberConversion, TheProductDecidesNearlyEveryNumberAsToolsWriteThem) {
             ScannedNumber number;
             scanNumber(in, number);
             ASSERT_EQ(number.reason, ScanReason::Ok) << text;
-            if (number.significantCount != 0 && !detail::bracketByProduct(number).decided) ++undecided;
+            if (number.significantCount != 0 && (detail::roundByProduct(number) & detail::kProductUndecided) != 0) {
+                ++undecided;
+            }
         }
         EXPECT_LE(undecided, kNumbers / 10000) << f.format << " at " << f.scale;
     }
