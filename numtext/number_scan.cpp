@@ -81,8 +81,8 @@ std::uint64_t doubleBits(std::uint64_t units, int unitExponent) {
 }
 
 // w * 5^fives * 2^twos for 1 <= w < 2^64 and fives within the table, as
-// roundByProduct gives it.
-std::uint64_t roundProduct(std::uint64_t w, int fives, int twos) {
+// roundByProduct gives it. Inline in the common case's one call.
+inline std::uint64_t roundProduct(std::uint64_t w, int fives, int twos) {
     const int normalisation = std::countl_zero(w);
     const TruncatedPower& power = powerOfFive(fives);
     const Product192 p = multiply(w << normalisation, power);
@@ -152,6 +152,25 @@ int compare(const NumberDigits& number, const ExactDecimal& expansion) {
 
 }  // namespace
 
+namespace {
+
+// The product's second looks, which few numbers need: a binary fraction
+// decided by its exact quotient, and a number of more than 19 digits, which
+// rounds to w's double or the next one up, decided where w + 1 rounds alike.
+std::uint64_t reconsiderProduct(const ScannedNumber& number, int q, std::uint64_t bits) {
+    const std::uint64_t w = number.leadingValue;
+    if ((bits & detail::kProductUndecided) != 0 && q < 0 && q >= -kLargestDividingFive) {
+        const std::uint64_t power = kPowersOfFiveIn64Bits[static_cast<std::size_t>(-q)];
+        if (w % power == 0) bits = roundProduct(w / power, 0, q);
+    }
+    if (number.significantCount > kLeadingDigits && (bits & detail::kProductUndecided) == 0) {
+        if (roundProduct(w + 1, q, q) != bits) bits |= detail::kProductUndecided;
+    }
+    return bits;
+}
+
+}  // namespace
+
 std::uint64_t detail::roundByProduct(const ScannedNumber& number) {
     // 0.d1d2... * 10^P lies in [10^(P-1), 10^P): above the largest double
     // for P > 309, below half the smallest subnormal for P < -323.
@@ -159,15 +178,9 @@ std::uint64_t detail::roundByProduct(const ScannedNumber& number) {
     if (number.pointPosition < -323) return 0;
     const auto leadingCount = static_cast<int>(std::min<std::int64_t>(number.significantCount, kLeadingDigits));
     const int q = static_cast<int>(number.pointPosition) - leadingCount;
-    const std::uint64_t w = number.leadingValue;
-    std::uint64_t bits = roundProduct(w, q, q);
-    if ((bits & kProductUndecided) != 0 && q < 0 && q >= -kLargestDividingFive) [[unlikely]] {
-        const std::uint64_t power = kPowersOfFiveIn64Bits[static_cast<std::size_t>(-q)];
-        if (w % power == 0) bits = roundProduct(w / power, 0, q);
-    }
-    // Where w decides, the number rounds to its double or the next one up.
-    if (number.significantCount > kLeadingDigits && (bits & kProductUndecided) == 0) {
-        if (roundProduct(w + 1, q, q) != bits) bits |= kProductUndecided;
+    const std::uint64_t bits = roundProduct(number.leadingValue, q, q);
+    if ((bits & kProductUndecided) != 0 || number.significantCount > kLeadingDigits) [[unlikely]] {
+        return reconsiderProduct(number, q, bits);
     }
     return bits;
 }
