@@ -19,6 +19,9 @@ what decides how the reader converts them (bench/README.md has the figures):
   tiny        amplitudes near 1e-23, "%.6e"
   near-limit  amplitudes near 1e-303, "%.3e"
   subnormal   amplitudes below 2.2e-308, the subnormal doubles, "%.6e"
+  halfway     amplitudes a hair below points halfway between two subnormal
+              doubles, 340 significant digits each, which only the
+              conversion's exact step can decide: its worst case
 """
 import random
 import sys
@@ -34,7 +37,17 @@ FORMATS = {
     "tiny": ("%.2f", " %.6e", 1e-23),
     "near-limit": ("%.2f", " %.3e", 1e-303),
     "subnormal": ("%.2f", " %.6e", 1e-310),
+    "halfway": ("%.2f", " ", None),
 }
+
+# The digits of 5^1075, which times an odd 2m + 1 are the digits of the
+# halfway point (2m + 1) * 2^-1075 between the subnormals m and m + 1.
+FIVE_TO_1075 = 5 ** 1075
+
+
+def halfway_text(significand: int) -> str:
+    digits = str((2 * significand + 1) * FIVE_TO_1075)
+    return "0.%se%d" % (digits[:340], len(digits) - 1075)
 
 
 def main() -> None:
@@ -55,11 +68,14 @@ def main() -> None:
     lines = ["Generated spectrum, 0.05 Hz resolution\n", "Frequency (Hz)  Amplitude (EU peak)\n"]
     for i in range(1, 200000):
         frequency = i * 0.05
-        amplitude = rng.uniform(1e-6, 2.0) * scale
-        if frequency_format is None:
-            lines.append(repr(frequency) + amplitude_format + repr(amplitude) + "\n")
+        amplitude = rng.uniform(1e-6, 2.0)
+        if scale is None:
+            significand = int(amplitude * 2 ** 51)
+            lines.append(frequency_format % frequency + amplitude_format + halfway_text(significand) + "\n")
+        elif frequency_format is None:
+            lines.append(repr(frequency) + amplitude_format + repr(amplitude * scale) + "\n")
         else:
-            lines.append(frequency_format % frequency + amplitude_format % amplitude + "\n")
+            lines.append(frequency_format % frequency + amplitude_format % (amplitude * scale) + "\n")
     with open(path, "w", encoding="ascii", newline="\n") as out:
         out.writelines(lines)
 

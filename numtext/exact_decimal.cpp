@@ -13,6 +13,8 @@
 // below 2^64. Only the limbs in use are touched, so small values are cheap.
 #include "numtext/exact_decimal.h"
 
+#include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
 
@@ -35,7 +37,7 @@ struct BigDecimal {
     std::size_t size;
 };
 
-void multiplyBy(BigDecimal& n, std::uint32_t factor) {
+constexpr void multiplyBy(BigDecimal& n, std::uint32_t factor) {
     std::uint64_t carry = 0;
     for (std::size_t i = 0; i < n.size; ++i) {
         const std::uint64_t product = std::uint64_t{n.limb[i]} * factor + carry;
@@ -62,13 +64,46 @@ constexpr std::uint32_t powerOf(int exponent) {
 // n * Base^exponent, Base^PerStep at a time: below 2^31, a limb's product
 // and carry stay below 2^64, and the carry below 2^31.
 template <std::uint32_t Base, int PerStep>
-void multiplyByPower(BigDecimal& n, int exponent) {
+constexpr void multiplyByPower(BigDecimal& n, int exponent) {
     constexpr std::uint32_t kStep = powerOf<Base>(PerStep);
     static_assert(std::uint64_t{powerOf<Base>(PerStep - 1)} * Base < (std::uint64_t{1} << 31), "a step too large");
     for (; exponent >= PerStep; exponent -= PerStep) multiplyBy(n, kStep);
     if (exponent > 0) multiplyBy(n, powerOf<Base>(exponent));
 }
 
+// 5^(64 j) for j = 0..16, up to 5^1024, which the largest fraction, 5^1075,
+// needs: a number's fraction digits are multiplied into it as 5^r, r < 64,
+// in a few small steps while the number is short, and then as one of
+// these, one long multiplication, instead of some eighty passes over a
+// number that grows to 86 limbs.
+constexpr int kFiveStride = 64;
+constexpr auto kFivePowers = [] {
+    std::array<BigDecimal, 17> powers{};
+    BigDecimal power{{1}, 1};
+    for (BigDecimal& entry : powers) {
+        entry = power;
+        multiplyByPower<5, 13>(power, kFiveStride);
+    }
+    return powers;
+}();
+
+// n * factor, limb by limb: each partial sum stays below 10^18 + 2 * 10^9.
+void multiplyByLong(BigDecimal& n, const BigDecimal& factor) {
+    BigDecimal product;
+    product.size = n.size + factor.size;
+    std::fill(product.limb, product.limb + product.size, 0U);
+    for (std::size_t i = 0; i < n.size; ++i) {
+        std::uint64_t carry = 0;
+        for (std::size_t j = 0; j < factor.size; ++j) {
+            const std::uint64_t sum = std::uint64_t{n.limb[i]} * factor.limb[j] + product.limb[i + j] + carry;
+            carry = divide64By<kLimbBase>(sum);
+            product.limb[i + j] = static_cast<std::uint32_t>(sum - carry * kLimbBase);
+        }
+        product.limb[i + factor.size] = static_cast<std::uint32_t>(carry);
+    }
+    if (product.limb[product.size - 1] == 0) --product.size;
+    n = product;
+}
 }  // namespace
 
 void exactDecimal(double value, ExactDecimal& out) {
@@ -96,7 +131,8 @@ void exactDecimal(std::uint64_t significand, int binaryExponent, ExactDecimal& o
     }
     const int fractionDigits = binaryExponent < 0 ? -binaryExponent : 0;
     if (fractionDigits > 0) {
-        multiplyByPower<5, 13>(n, fractionDigits);
+        multiplyByPower<5, 13>(n, fractionDigits % kFiveStride);
+        if (fractionDigits >= kFiveStride) multiplyByLong(n, kFivePowers[static_cast<std::size_t>(fractionDigits / kFiveStride)]);
     } else {
         multiplyByPower<2, 30>(n, binaryExponent);
     }
