@@ -88,6 +88,16 @@ void expectAsStrtod(const std::string& text) {
 const double kInf = HUGE_VAL;
 constexpr std::optional<double> kNone = std::nullopt;
 
+// Where a case is constructed to round one way, glibc's strtod, which rounds
+// correctly, confirms it; MinGW-w64's, in the Windows build, rounds some
+// subnormal ties the wrong way (1.5 * 2^-1074 to 2^-1074), so there the
+// construction alone decides.
+#if defined(__GLIBC__)
+constexpr bool kStrtodRoundsCorrectly = true;
+#else
+constexpr bool kStrtodRoundsCorrectly = false;
+#endif
+
 // Exactly the example lines of the scanner's header comment.
 TEST(NumberScan, HeaderExamples) {
     struct Case {
@@ -371,15 +381,8 @@ std::string halfwayText(std::uint64_t bits, const std::string& tail) {
 // the least digit less goes down. The pairs are both ends of the range
 // (zero and the smallest subnormal, the largest double and infinity), the
 // step from subnormals to normals, and random doubles at every binary
-// exponent. glibc's strtod, which rounds correctly, confirms each case;
-// MinGW-w64's, in the Windows build, rounds some subnormal ties the wrong
-// way (1.5 * 2^-1074 to 2^-1074), so there the construction alone decides.
+// exponent.
 TEST(NumberScan, HalfwayPointsAndTheirNeighboursRoundAsStrtod) {
-#if defined(__GLIBC__)
-    constexpr bool kStrtodRoundsCorrectly = true;
-#else
-    constexpr bool kStrtodRoundsCorrectly = false;
-#endif
     std::vector<std::uint64_t> lowerBits = {0, 1, 2, 0x000F'FFFF'FFFF'FFFF, 0x0010'0000'0000'0000,
                                             0x3FF0'0000'0000'0000, 0x4340'0000'0000'0000, 0x7FEF'FFFF'FFFF'FFFE,
                                             0x7FEF'FFFF'FFFF'FFFF};
@@ -426,11 +429,6 @@ TEST(NumberScan, HalfwayPointsAndTheirNeighboursRoundAsStrtod) {
 // and decides by the bits next to the half bit. Random doubles of the whole
 // range, subnormals included; the first and last bits of the range too.
 TEST(NumberScan, AgreesWithStrtodNextToHalfwayPointsAndDoubles) {
-#if defined(__GLIBC__)
-    constexpr bool kStrtodRoundsCorrectly = true;
-#else
-    constexpr bool kStrtodRoundsCorrectly = false;
-#endif
     std::mt19937_64 random(1075);
     std::vector<std::uint64_t> lowerBits = {0, 1, 0x000F'FFFF'FFFF'FFFF, 0x0010'0000'0000'0000, 0x7FEF'FFFF'FFFF'FFFE};
     for (int i = 0; i < 25000; ++i) {
