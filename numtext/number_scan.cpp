@@ -10,16 +10,17 @@
 // (P, P + 2^64): then V lies strictly between two points of P's half-unit
 // grid, and P's half bit decides, unless the bits between the half bit and
 // bit 64 are all ones, so that adding less than 2^64 could carry into it.
-// That almost never happens but near an exact halfway point or double, for
-// which the exact step serves. With more than 19 digits the number lies in
-// [w, w + 1) * 10^q, and since rounding keeps order, w decides when w and
-// w + 1 round alike.
+// That almost never happens but near an exact halfway point or double:
+// binary fractions, which are such points, are decided by their exact
+// quotient by 5^-q, and the exact step serves the rest. With more than 19
+// digits the number lies in [w, w + 1) * 10^q, and since rounding keeps
+// order, w decides when w and w + 1 round alike.
 //
 // The exact step. P truncated to the double grid gives a double at or below
-// the number, and the number lies less than 1.5 units in the last place
-// above it (the power's error and the dropped digits stay below a hundredth
-// of a unit), so one comparison with the point halfway to the next double
-// decides. A halfway point, (2m + 1) * 2^(q - 1), is a decimal fraction of
+// the number (with more than 19 digits, w's rounded double serves too), and
+// the number lies less than 1.5 units in the last place above it (the
+// power's error and the dropped digits stay below a hundredth of a unit),
+// so one comparison with the point halfway to the next double decides. A halfway point, (2m + 1) * 2^(q - 1), is a decimal fraction of
 // at most 768 significant digits, which the exact expansion writes out, so
 // comparing it with the number's first 800 digits, and whether a later one
 // was non-zero, decides exactly. No number costs more than that one
