@@ -4,6 +4,7 @@
 // significant digits, 199,999 bands.
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <random>
@@ -58,11 +59,13 @@ void scanAndConvert(benchmark::State& state) {
 }
 BENCHMARK(scanAndConvert);
 
-// The exact conversion alone, on numbers that the shortcut leaves to it:
-// numpy's savetxt ("%.18e") and round-trip ("%.17g") texts have more digits
-// than it takes, small amplitudes a larger exponent; at the bottom of the
-// range the halfway points it compares with have hundreds of digits.
-void convertExactly(benchmark::State& state, const char* format, double scale) {
+// Numbers that the one-multiplication shortcut leaves: numpy's savetxt
+// ("%.18e") and round-trip ("%.17g") texts have more digits than it takes,
+// small amplitudes a larger exponent. The product with a power of five
+// decides them (convertBeyondShortcut); the exact step alone, which numbers
+// next to a halfway point take, expands that point, the longer the nearer
+// the subnormals (compareWithHalfwayPoint).
+std::vector<ScannedNumber> scannedNumbers(const char* format, double scale) {
     std::mt19937_64 random(13);
     std::uniform_real_distribution<double> amplitude(1e-6, 2.0);
     std::vector<ScannedNumber> numbers(1024);
@@ -72,17 +75,36 @@ void convertExactly(benchmark::State& state, const char* format, double scale) {
         testing::MemorySource in{text};
         scanNumber(in, number);
     }
+    return numbers;
+}
+
+void convertBeyondShortcut(benchmark::State& state, const char* format, double scale) {
+    const std::vector<ScannedNumber> numbers = scannedNumbers(format, scale);
     std::size_t i = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(detail::toDoubleExactly(numbers[i]));
+        benchmark::DoNotOptimize(detail::toDoubleBeyondShortcut(numbers[i]));
         i = (i + 1) & 1023;
     }
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK_CAPTURE(convertExactly, savetxt, "%.18e", 1.0);
-BENCHMARK_CAPTURE(convertExactly, roundTrip, "%.17g", 1.0);
-BENCHMARK_CAPTURE(convertExactly, small, "%.6e", 1e-25);
-BENCHMARK_CAPTURE(convertExactly, subnormal, "%.17g", 1e-310);
+BENCHMARK_CAPTURE(convertBeyondShortcut, savetxt, "%.18e", 1.0);
+BENCHMARK_CAPTURE(convertBeyondShortcut, roundTrip, "%.17g", 1.0);
+BENCHMARK_CAPTURE(convertBeyondShortcut, small, "%.6e", 1e-25);
+BENCHMARK_CAPTURE(convertBeyondShortcut, subnormal, "%.17g", 1e-310);
+
+void compareWithHalfwayPoint(benchmark::State& state, const char* format, double scale) {
+    const std::vector<ScannedNumber> numbers = scannedNumbers(format, scale);
+    std::vector<std::uint64_t> below;
+    for (const ScannedNumber& number : numbers) below.push_back(detail::roundByProduct(number) & ~detail::kProductUndecided);
+    std::size_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(detail::nearestByHalfwayPoint(numbers[i], below[i]));
+        i = (i + 1) & 1023;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK_CAPTURE(compareWithHalfwayPoint, savetxt, "%.18e", 1.0);
+BENCHMARK_CAPTURE(compareWithHalfwayPoint, subnormal, "%.17g", 1e-310);
 
 void formatCentres(benchmark::State& state) {
     char out[maxFixed2Length(10)];

@@ -4,7 +4,8 @@
 // (m < 2^53) and e = floor(log10 x), the 17 digits are x * 10^s for
 // s = 16 - e, truncated, and the half-up decision is the next binary digit:
 // x * 10^s = m * 5^s * 2^(q+s). One integer path takes every x below about
-// 10^17, subnormals included, with 5^s as its leading 128 bits L:
+// 10^17, subnormals included, with 5^s as its leading 128 bits L
+// (powers_of_five.h):
 //   - up to 5^55, which fits in 128 bits, L is 5^s itself, shifted, and
 //     m * L is x * 10^s shifted: the dropped bits are the exact remainder,
 //     so the half-up decision is exact, ties included;
@@ -19,12 +20,10 @@
 // the path with that expansion.
 #include "numtext/decimal17.h"
 
-#include <array>
-#include <bit>
-
 #include "numtext/binary_double.h"
 #include "numtext/decimal_digits.h"
 #include "numtext/exact_decimal.h"
+#include "numtext/powers_of_five.h"
 #include "numtext/wide_uint.h"
 
 namespace corvalen {
@@ -36,42 +35,7 @@ constexpr std::uint64_t kSmallest19Digits = kPowersOfTen[18];
 
 // The smallest subnormal has e = -324; one more for a low decade estimate.
 constexpr int kLargestScale = 16 + 324 + 1;
-
-// 5^s in [leading, leading + 1) * 2^shift, leading = high * 2^64 + low in
-// [2^127, 2^128); for shift <= 0 exactly leading * 2^shift.
-struct TruncatedPower {
-    std::uint64_t high;
-    std::uint64_t low;
-    int shift;
-};
-
-// Computed by the compiler from an exact base-2^32 big integer, so the table
-// cannot hold a mistyped constant.
-constexpr auto kPowersOfFive = [] {
-    std::array<TruncatedPower, kLargestScale + 1> table{};
-    std::uint32_t word[28] = {1};
-    int size = 1;
-    for (int s = 0; s <= kLargestScale; ++s) {
-        const int bitLength = 32 * (size - 1) + static_cast<int>(std::bit_width(word[size - 1]));
-        // The leading 128 bits, and zeros below a shorter power.
-        std::uint64_t high = 0;
-        std::uint64_t low = 0;
-        for (int bit = bitLength - 1; bit >= bitLength - 128; --bit) {
-            high = (high << 1) | (low >> 63);
-            low = (low << 1) | (bit >= 0 ? (word[bit / 32] >> (bit % 32)) & 1U : 0U);
-        }
-        table[static_cast<std::size_t>(s)] = {high, low, bitLength - 128};
-
-        std::uint64_t carry = 0;
-        for (int i = 0; i < size; ++i) {
-            const std::uint64_t product = std::uint64_t{word[i]} * 5 + carry;
-            word[i] = static_cast<std::uint32_t>(product);
-            carry = product >> 32;
-        }
-        if (carry != 0) word[size++] = static_cast<std::uint32_t>(carry);
-    }
-    return table;
-}();
+static_assert(kLargestScale <= kLargestFivePower);
 
 // The 17 kept digits, one more when rounding up; a carry out of
 // 99999999999999999 makes 10^17, the first 17 digits of the next decade.
@@ -99,7 +63,7 @@ bool settle(Uint128 truncated, bool roundUp, int exponent, Decimal17& out) {
 bool roundScaled(std::uint64_t significand, int binaryExponent, int exponent, Decimal17& out) {
     const int scale = 16 - exponent;
     if (scale < 0 || scale > kLargestScale) return false;
-    const TruncatedPower& power = kPowersOfFive[static_cast<std::size_t>(scale)];
+    const TruncatedPower& power = powerOfFive(scale);
     // significand * leading = high * 2^64 + lowBits, below 2^181.
     const Uint128 lowPart = multiply64(significand, power.low);
     const Uint128 high = multiply64(significand, power.high) + Uint128{high64(lowPart)};

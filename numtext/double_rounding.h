@@ -1,13 +1,16 @@
 // Stops a build whose double arithmetic does not round every operation to double, which the number shortcuts assume, and gives them their exact scales.
 //
-// The conversions between text and doubles have shortcuts that rest on one
-// IEEE fact: a product or quotient of two doubles is the exact result
-// rounded once, to double. Where the compiler keeps intermediate results in
-// wider registers (FLT_EVAL_METHOD other than 0, as the x87 unit of 32-bit
-// x86 does), that no longer holds, and neither would the band sums be the
-// same to the byte as elsewhere; so such a build is refused here rather
-// than given slower exact paths. Fused multiply-adds are switched off by the
-// build.
+// The output is the same to the byte on every processor only if every
+// double operation is the exact result rounded once, to double, as written:
+// the band sums rest on it, and so do the shortcuts between text and
+// doubles, a product or quotient of two doubles being correctly rounded.
+// A compiler breaks it in two ways: by fusing a product into a sum, which
+// rounds once where the code rounds twice (the top CMakeLists.txt switches
+// that off), and by keeping intermediate results in wider registers
+// (FLT_EVAL_METHOD other than 0, as the x87 unit of 32-bit x86 does, with
+// 80 bits and a wider exponent range), which rounds twice where the code
+// rounds once. Such a build is refused here rather than given slower exact
+// paths.
 #pragma once
 
 #include <array>

@@ -13,6 +13,8 @@
 // below 2^64. Only the limbs in use are touched, so small values are cheap.
 #include "numtext/exact_decimal.h"
 
+#include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
 
@@ -69,6 +71,50 @@ void multiplyByPower(BigDecimal& n, int exponent) {
     if (exponent > 0) multiplyBy(n, powerOf<Base>(exponent));
 }
 
+// 5^(64 j) for j = 0..16, up to 5^1024, which the largest fraction, 5^1075,
+// needs: a number's fraction digits are multiplied into it as 5^r, r < 64,
+// in a few small steps while the number is short, and then as one of
+// these, one long multiplication, instead of some eighty passes over a
+// number that grows to 86 limbs.
+constexpr int kFiveStride = 64;
+// Made with plain divisions, which cost nothing at run time, and in steps
+// of 5^13, which keep the compilers' count of evaluation steps low.
+constexpr auto kFivePowers = [] {
+    std::array<BigDecimal, 17> powers{};
+    BigDecimal power{{1}, 1};
+    for (BigDecimal& entry : powers) {
+        entry = power;
+        for (int left = kFiveStride; left > 0; left -= 13) {
+            const std::uint64_t factor = powerOf<5>(left < 13 ? left : 13);
+            std::uint64_t carry = 0;
+            for (std::size_t i = 0; i < power.size; ++i) {
+                const std::uint64_t product = power.limb[i] * factor + carry;
+                power.limb[i] = static_cast<std::uint32_t>(product % kLimbBase);
+                carry = product / kLimbBase;
+            }
+            for (; carry != 0; carry /= kLimbBase) power.limb[power.size++] = static_cast<std::uint32_t>(carry % kLimbBase);
+        }
+    }
+    return powers;
+}();
+
+// n * factor, limb by limb: each partial sum stays below 10^18 + 2 * 10^9.
+void multiplyByLong(BigDecimal& n, const BigDecimal& factor) {
+    BigDecimal product;
+    product.size = n.size + factor.size;
+    std::fill(product.limb, product.limb + product.size, 0U);
+    for (std::size_t i = 0; i < n.size; ++i) {
+        std::uint64_t carry = 0;
+        for (std::size_t j = 0; j < factor.size; ++j) {
+            const std::uint64_t sum = std::uint64_t{n.limb[i]} * factor.limb[j] + product.limb[i + j] + carry;
+            carry = divide64By<kLimbBase>(sum);
+            product.limb[i + j] = static_cast<std::uint32_t>(sum - carry * kLimbBase);
+        }
+        product.limb[i + factor.size] = static_cast<std::uint32_t>(carry);
+    }
+    if (product.limb[product.size - 1] == 0) --product.size;
+    n = product;
+}
 }  // namespace
 
 void exactDecimal(double value, ExactDecimal& out) {
@@ -96,7 +142,8 @@ void exactDecimal(std::uint64_t significand, int binaryExponent, ExactDecimal& o
     }
     const int fractionDigits = binaryExponent < 0 ? -binaryExponent : 0;
     if (fractionDigits > 0) {
-        multiplyByPower<5, 13>(n, fractionDigits);
+        multiplyByPower<5, 13>(n, fractionDigits % kFiveStride);
+        if (fractionDigits >= kFiveStride) multiplyByLong(n, kFivePowers[static_cast<std::size_t>(fractionDigits / kFiveStride)]);
     } else {
         multiplyByPower<2, 30>(n, binaryExponent);
     }

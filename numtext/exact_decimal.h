@@ -1,10 +1,11 @@
-// The exact decimal expansion of a double: the slow path that is always right.
+// The exact decimal expansion of a double or of a point halfway between two: the slow step that is always right.
 //
 // Every finite double is m * 2^q, a finite decimal fraction with at most 767
 // significant digits. Producing all of them with schoolbook big-integer
-// arithmetic is slow but cannot be wrong, so the 17-digit rounding falls back
-// to it where its integer path cannot decide, and the tests use it as their
-// oracle.
+// arithmetic is slow but cannot be wrong, so both conversions fall back to
+// it where their products with a power of five cannot decide: the 17-digit
+// rounding expands the double, the number conversion the halfway point that
+// it compares a number's digits with. The tests use it as their oracle.
 // Fixed-size storage: nothing is allocated.
 #pragma once
 

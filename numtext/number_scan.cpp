@@ -1,36 +1,133 @@
-// Converts any scanned number to the nearest double, for those the inline shortcut (number_scan.h) does not take.
+// Converts the scanned numbers that the inline shortcut (number_scan.h) leaves to the nearest double: by one product with a power of five, and where that cannot decide, by one exact halfway point.
 //
-// A double rounds the number when the number lies between the points
-// halfway to the double's neighbours, with ties to the even significand. A
-// halfway point, (2m + 1) * 2^(q - 1), is a decimal fraction of at most 768
-// significant digits, which the exact expansion writes out; so comparing it
-// with the number's first 800 digits, and whether a later one was non-zero,
-// decides exactly. A candidate from plain double arithmetic, a few units in
-// the last place off at worst, moves one double at a time until the halfway
-// points on both sides agree with it. Positive doubles are ordered as their
-// bit patterns, which makes the neighbours the patterns one above and one
-// below, up to infinity's; the sign comes last, so the ends of the range
-// give an infinity or a zero of the number's sign.
+// The product. A number's first digits, w < 10^19, give w * 10^q = w * 5^q * 2^q.
+// Shifted to 64 bits and multiplied by the leading 128 bits of 5^q
+// (powers_of_five.h), w * 5^q becomes a 192-bit product P with the number's
+// binary digits at its top: the double's significand, the bit that says
+// whether the number lies past the halfway point, and the bits below it.
+// Where 5^q is exact (q = 0..55) P is exact and rounds as it stands, ties
+// included. Elsewhere the truncated power puts the true value V in
+// (P, P + 2^64): then V lies strictly between two points of P's half-unit
+// grid, and P's half bit decides, unless the bits between the half bit and
+// bit 64 are all ones, so that adding less than 2^64 could carry into it.
+// That almost never happens but near an exact halfway point or double:
+// binary fractions, which are such points, are decided by their exact
+// quotient by 5^-q, and the exact step serves the rest. With more than 19
+// digits the number lies in [w, w + 1) * 10^q, and since rounding keeps
+// order, w decides when w and w + 1 round alike.
 //
-// Only integer and digit arithmetic of fixed size decides: the locale plays
-// no part, nothing is allocated, and every platform gives the same double.
+// The exact step. P truncated to the double grid gives a double at or below
+// the number (with more than 19 digits, w's rounded double serves too), and
+// the number lies less than 1.5 units in the last place above it (the
+// power's error and the dropped digits stay below a hundredth of a unit),
+// so one comparison with the point halfway to the next double decides. A halfway point, (2m + 1) * 2^(q - 1), is a decimal fraction of
+// at most 768 significant digits, which the exact expansion writes out, so
+// comparing it with the number's first 800 digits, and whether a later one
+// was non-zero, decides exactly. No number costs more than that one
+// expansion, whatever its exponent or length.
+//
+// Positive doubles are ordered as their bit patterns, so the next double up
+// is the pattern one above, up to infinity's; the sign comes last, so the
+// ends of the range give an infinity or a zero of the number's sign. Only
+// integer and digit arithmetic of fixed size decides: the locale plays no
+// part, nothing is allocated, and every platform gives the same double.
 #include "numtext/number_scan.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
-#include <limits>
+#include <utility>
 
 #include "numtext/binary_double.h"
 #include "numtext/decimal_digits.h"
 #include "numtext/exact_decimal.h"
+#include "numtext/powers_of_five.h"
+#include "numtext/wide_uint.h"
 
 namespace corvalen {
 namespace {
 
 constexpr std::uint64_t kInfinityBits = 0x7FF0'0000'0000'0000;
-// Zero's place among the doubles: the subnormals' exponent, significand 0.
+// The unit in the last place of the subnormals, and zero's place among the doubles.
 constexpr int kSubnormalExponent = -1074;
+constexpr std::uint64_t kAllOnes = ~std::uint64_t{0};
+
+// ---- the product
+
+// significand * power, 192 bits in three words.
+struct Product192 {
+    std::uint64_t high;
+    std::uint64_t middle;
+    std::uint64_t low;
+};
+
+Product192 multiply(std::uint64_t significand, const TruncatedPower& power) {
+    const Uint128 lowPart = multiply64(significand, power.low);
+    const Uint128 highPart = multiply64(significand, power.high);
+    const Uint128 middle = Uint128{low64(highPart)} + Uint128{high64(lowPart)};
+    return {high64(highPart) + high64(middle), low64(middle), low64(lowPart)};
+}
+
+// The bits of the double of units * 2^unitExponent, where units counts units
+// in the last place of that double's binade: above 2^53 - 1 it carries into
+// the next binade, and beyond the largest double it is infinity's.
+std::uint64_t doubleBits(std::uint64_t units, int unitExponent) {
+    // The biased exponent field less one, for the hidden bit that a normal's
+    // units hold: adding them carries it. Subnormals have the field 0.
+    const int field = unitExponent - kSubnormalExponent;
+    const std::uint64_t bits = (static_cast<std::uint64_t>(field) << 52) + units;
+    return std::min(bits, kInfinityBits);
+}
+
+// w * 5^fives * 2^twos for 1 <= w < 2^64 and fives within the table, as
+// roundByProduct gives it. Inline in the common case's one call.
+inline std::uint64_t roundProduct(std::uint64_t w, int fives, int twos) {
+    const int normalisation = std::countl_zero(w);
+    const TruncatedPower& power = powerOfFive(fives);
+    const Product192 p = multiply(w << normalisation, power);
+    // The number is V * 2^scale, and P has 191 or 192 bits, as V has unless
+    // the bits that the exact step looks at carry.
+    const int scale = power.shift + twos - normalisation;
+    const int exponent = 190 + static_cast<int>(p.high >> 63) + scale;  // floor(log2) of the number
+    if (exponent > 1023) return kInfinityBits;
+    const int unitExponent = std::max(exponent - 52, kSubnormalExponent);
+    // Bits of P below the half bit: 137 or 138 for normals, up to 193 for
+    // the smallest numbers, whose half bit may stand above P. So the half
+    // bit and the units are in the high word, below which `rest` bits of it
+    // are dropped.
+    const int rest = unitExponent - scale - 1 - 128;
+    const std::uint64_t restMask = rest >= 64 ? kAllOnes : (std::uint64_t{1} << rest) - 1;
+    const std::uint64_t halfUnits = rest >= 64 ? 0 : p.high >> rest;
+    const std::uint64_t units = halfUnits >> 1;
+    const bool pastHalf = (halfUnits & 1) != 0;
+    if (fives >= 0 && power.shift <= 0) {
+        // P is the number: on the halfway point itself, ties go to even.
+        const bool onHalf = (p.high & restMask) == 0 && p.middle == 0 && p.low == 0;
+        return doubleBits(units + (pastHalf && (!onHalf || (units & 1) != 0) ? 1 : 0), unitExponent);
+    }
+    if ((p.high & restMask) == restMask && p.middle == kAllOnes) {
+        return detail::kProductUndecided | doubleBits(units, unitExponent);
+    }
+    return doubleBits(units + (pastHalf ? 1 : 0), unitExponent);
+}
+
+// 5^0 to 5^27, the powers of five that can divide a 64-bit w. Where one
+// divides w, w * 10^-t = (w / 5^t) * 2^-t is a binary fraction, which may
+// be a double or a halfway point itself: the truncated 5^-t, a little
+// below the true one, then leaves P just below a point of the grid, and
+// only the exact quotient decides. Decimals such as 1.25 and 100 written
+// with 19 digits, as numpy writes them, are such fractions.
+constexpr int kLargestDividingFive = 27;
+constexpr auto kPowersOfFiveIn64Bits = [] {
+    std::array<std::uint64_t, kLargestDividingFive + 1> powers{};
+    std::uint64_t power = 1;
+    for (std::uint64_t& entry : powers) entry = std::exchange(power, power * 5);
+    return powers;
+}();
+
+// ---- the exact step
 
 // The number's kept digits in one run, as the expansion writes its own.
 struct NumberDigits {
@@ -54,53 +151,68 @@ int compare(const NumberDigits& number, const ExactDecimal& expansion) {
     return number.truncated || std::any_of(number.digits + common, number.digits + number.count, isNonZero);
 }
 
-// Whether the number rounds above the non-negative finite double of these
-// bits: it lies beyond the point halfway to the next double up, or on it
-// while this double's significand is odd.
-bool roundsAbove(const NumberDigits& number, std::uint64_t bits) {
-    const BinaryDouble below = decodeDouble(bit_cast<double>(bits));
-    const int exponent = below.kind == DoubleKind::Zero ? kSubnormalExponent : below.exponent;
-    ExactDecimal halfway;
-    exactDecimal(2 * below.significand + 1, exponent - 1, halfway);
-    const int order = compare(number, halfway);
-    return order > 0 || (order == 0 && (bits & 1) != 0);
-}
+}  // namespace
 
-// The first digits times a power of ten, in steps by powers that doubles
-// hold exactly: a rounding a step, seventeen at most for |P| <= 324, and an
-// infinity where the number is near the largest double.
-double approximate(const ScannedNumber& number, int leadingCount) {
-    double value = static_cast<double>(number.leadingValue);
-    std::int64_t power = number.pointPosition - leadingCount;
-    for (; power > 22; power -= 22) value *= 1e22;
-    for (; power < -22; power += 22) value /= 1e22;
-    return power < 0 ? value / kExactPowersOfTen[static_cast<std::size_t>(-power)]
-                     : value * kExactPowersOfTen[static_cast<std::size_t>(power)];
+namespace {
+
+// The product's second looks, which few numbers need: a binary fraction
+// decided by its exact quotient, and a number of more than 19 digits, which
+// rounds to w's double or the next one up, decided where w + 1 rounds alike.
+std::uint64_t reconsiderProduct(const ScannedNumber& number, int q, std::uint64_t bits) {
+    const std::uint64_t w = number.leadingValue;
+    if ((bits & detail::kProductUndecided) != 0 && q < 0 && q >= -kLargestDividingFive) {
+        const std::uint64_t power = kPowersOfFiveIn64Bits[static_cast<std::size_t>(-q)];
+        if (w % power == 0) bits = roundProduct(w / power, 0, q);
+    }
+    if (number.significantCount > kLeadingDigits && (bits & detail::kProductUndecided) == 0) {
+        if (roundProduct(w + 1, q, q) != bits) bits |= detail::kProductUndecided;
+    }
+    return bits;
 }
 
 }  // namespace
 
-double detail::toDoubleExactly(const ScannedNumber& number) {
+std::uint64_t detail::roundByProduct(const ScannedNumber& number) {
     // 0.d1d2... * 10^P lies in [10^(P-1), 10^P): above the largest double
     // for P > 309, below half the smallest subnormal for P < -323.
-    double magnitude = std::numeric_limits<double>::infinity();
-    if (number.significantCount == 0 || number.pointPosition < -323) {
-        magnitude = 0.0;
-    } else if (number.pointPosition <= 309) {
-        NumberDigits digits;
-        const auto keptCount = std::min<std::int64_t>(number.significantCount, kMaxSignificantDigits);
-        digits.count = static_cast<std::size_t>(keptCount);
-        const auto leadingCount = static_cast<int>(std::min<std::int64_t>(keptCount, kLeadingDigits));
-        writeDigitsBackward(digits.digits + leadingCount, number.leadingValue, leadingCount);
-        std::copy(number.digits + leadingCount, number.digits + digits.count, digits.digits + leadingCount);
-        digits.truncated = number.truncated;
-        digits.pointPosition = number.pointPosition;
-
-        auto bits = bit_cast<std::uint64_t>(approximate(number, leadingCount));
-        while (bits < kInfinityBits && roundsAbove(digits, bits)) ++bits;
-        while (bits > 0 && !roundsAbove(digits, bits - 1)) --bits;
-        magnitude = bit_cast<double>(bits);
+    if (number.pointPosition > 309) return kInfinityBits;
+    if (number.pointPosition < -323) return 0;
+    const auto leadingCount = static_cast<int>(std::min<std::int64_t>(number.significantCount, kLeadingDigits));
+    const int q = static_cast<int>(number.pointPosition) - leadingCount;
+    const std::uint64_t bits = roundProduct(number.leadingValue, q, q);
+    if ((bits & kProductUndecided) != 0 || number.significantCount > kLeadingDigits) [[unlikely]] {
+        return reconsiderProduct(number, q, bits);
     }
+    return bits;
+}
+
+std::uint64_t detail::nearestByHalfwayPoint(const ScannedNumber& number, std::uint64_t below) {
+    if (below >= kInfinityBits) return kInfinityBits;
+    NumberDigits digits;
+    const auto keptCount = std::min<std::int64_t>(number.significantCount, kMaxSignificantDigits);
+    digits.count = static_cast<std::size_t>(keptCount);
+    const auto leadingCount = static_cast<int>(std::min<std::int64_t>(keptCount, kLeadingDigits));
+    writeDigitsBackward(digits.digits + leadingCount, number.leadingValue, leadingCount);
+    std::copy(number.digits + leadingCount, number.digits + digits.count, digits.digits + leadingCount);
+    digits.truncated = number.truncated;
+    digits.pointPosition = number.pointPosition;
+
+    // The halfway point to the next double up, (2m + 1) * 2^(q - 1); it rounds
+    // up past it, and on it when this double's significand is odd.
+    const BinaryDouble decoded = decodeDouble(bit_cast<double>(below));
+    const int exponent = decoded.kind == DoubleKind::Zero ? kSubnormalExponent : decoded.exponent;
+    ExactDecimal halfway;
+    exactDecimal(2 * decoded.significand + 1, exponent - 1, halfway);
+    const int order = compare(digits, halfway);
+    return order > 0 || (order == 0 && (below & 1) != 0) ? below + 1 : below;
+}
+
+double detail::toDoubleBeyondShortcut(const ScannedNumber& number) {
+    std::uint64_t bits = roundByProduct(number);
+    if ((bits & kProductUndecided) != 0) [[unlikely]] {
+        bits = nearestByHalfwayPoint(number, bits & ~kProductUndecided);
+    }
+    const double magnitude = bit_cast<double>(bits);
     return number.negative ? -magnitude : magnitude;
 }
 

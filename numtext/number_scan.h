@@ -183,8 +183,23 @@ namespace detail {
 
 constexpr std::uint64_t kExactIntegerLimit = std::uint64_t{1} << 53;
 
-// Every number, by its digits compared with the points halfway between doubles (number_scan.cpp).
-double toDoubleExactly(const ScannedNumber& number);
+// The bits of the double nearest a non-zero number's magnitude, from its
+// leading digits times a power of five; or, where that product cannot
+// decide, kProductUndecided plus the bits of the double just below the
+// number, which or whose next double up is the nearest. Beyond the largest
+// double infinity's bits; below half the smallest subnormal zero's
+// (number_scan.cpp).
+constexpr std::uint64_t kProductUndecided = std::uint64_t{1} << 63;
+std::uint64_t roundByProduct(const ScannedNumber& number);
+
+// The bits of the double of `below` or of the next one up, whichever rounds
+// the non-zero number, by comparing all its digits with the exact point
+// halfway between the two (number_scan.cpp).
+std::uint64_t nearestByHalfwayPoint(const ScannedNumber& number, std::uint64_t below);
+
+// Every non-zero number the one-multiplication shortcut leaves: the product
+// decides nearly all, the halfway point the rest (number_scan.cpp).
+double toDoubleBeyondShortcut(const ScannedNumber& number);
 
 }  // namespace detail
 
@@ -207,7 +222,7 @@ inline double toDouble(const ScannedNumber& number) {
             return number.negative ? -value : value;
         }
     }
-    return detail::toDoubleExactly(number);
+    return detail::toDoubleBeyondShortcut(number);
 }
 
 struct ScannedInteger {

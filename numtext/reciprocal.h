@@ -2,9 +2,11 @@
 //
 // Why not `n / D`: compilers make that trade only in code they judge hot,
 // and the optimised program is judged cold where these divisions run (the
-// top CMakeLists.txt says why); 32-bit compilers call a library routine for
-// every 64-bit division, for each limb of the exact expansion. The two
-// functions differ in the width of their input, and so in the product's:
+// top CMakeLists.txt says why): even with the run sequence's marks, g++
+// divides in the amplitude's layout. 32-bit compilers call a library
+// routine for every 64-bit division, for each limb of the exact expansion.
+// The two functions differ in the width of their input, and so in the
+// product's:
 //   - divide32By<D>(n) for a 32-bit n, with a 64-bit product;
 //   - divide64By<D>(n) for a 64-bit n, with a 128-bit one (wide_uint.h).
 #pragma once

@@ -1,9 +1,9 @@
-// Unsigned 128-bit arithmetic for the 17-digit rounding: the compiler's own type where it has one, two 64-bit halves elsewhere.
+// Unsigned 128-bit arithmetic for the products with powers of five and the reciprocals: the compiler's own type where it has one, two 64-bit halves elsewhere.
 //
 // This is the one place that chooses. GCC and Clang offer a native 128-bit
 // integer on 64-bit targets (they say so with __SIZEOF_INT128__); 32-bit
-// targets and MSVC have none, and the rounding must give the same digits
-// there. Callers write `Uint128` and use only what both kinds offer:
+// targets (i386, 32-bit ARM, WebAssembly) and MSVC have none, and the
+// conversions must give the same digits and doubles there. Callers write `Uint128` and use only what both kinds offer:
 //   - the built-in operators +, <<, >> (shift counts 0..127) and the
 //     comparisons, also against a 64-bit value;
 //   - multiply64 (the full 64x64-bit product), low64 and high64.

@@ -1,6 +1,7 @@
 // Refills, the byte-order mark at the start, and line skipping for the buffered byte stream.
 #include "rebin/byte_source.h"
 
+#include <cstddef>
 #include <cstring>
 #include <utility>
 
@@ -8,66 +9,41 @@ namespace corvalen {
 namespace {
 
 constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
-constexpr std::size_t kMarkBytes = sizeof kByteOrderMark - 1;
+constexpr std::ptrdiff_t kMarkBytes = ByteSource::kByteOrderMarkBytes;
+static_assert(sizeof kByteOrderMark - 1 == ByteSource::kByteOrderMarkBytes);
 
 }  // namespace
 
-// The next piece from the reader in place of what is buffered; false, with
-// the end remembered, once the reader has nothing more.
-bool ByteSource::readPiece() {
+// The next piece from the reader after the first `kept` bytes of the
+// storage; false, with the end remembered, once the reader has nothing more.
+bool ByteSource::readPiece(std::size_t kept) {
     if (readerEnded_) return false;
-    const ByteReader::Result got = reader_->readSome(storage_, capacity_);
+    const ByteReader::Result got = reader_->readSome(storage_ + kept, capacity_ - kept);
     if (got.count == 0) {
         readerEnded_ = true;
         readerFailed_ = got.failed;
         return false;
     }
     pos_ = storage_;
-    end_ = storage_ + got.count;
+    end_ = storage_ + kept + got.count;
     return true;
 }
 
 bool ByteSource::refill() {
-    if (heldPos_ != nullptr) {
-        pos_ = std::exchange(heldPos_, nullptr);
-        end_ = heldEnd_;
-        return true;
-    }
-    if (markPending_) {
-        markPending_ = false;
-        if (startPastMark()) return true;
-    } else if (readPiece()) {
-        return true;
-    }
+    if (std::exchange(markPending_, false) ? startPastMark() : readPiece(0)) return true;
     pos_ = end_ = storage_;
     failed_ = readerFailed_;
     return false;
 }
 
-// The mark is compared byte by byte, since a reader may hand it out in
-// pieces smaller than the mark and the storage may be smaller still. Bytes
-// of a mark that a later byte or the end contradicts are text, and are
-// handed out from the mark's own constant before whatever was read after them.
+// A reader may hand out fewer bytes than the mark has, so pieces are
+// gathered until there are as many or the reader ends, and compared once.
 bool ByteSource::startPastMark() {
-    std::size_t matched = 0;
-    bool more = readPiece();
-    while (more) {
-        while (matched < kMarkBytes && pos_ != end_ && *pos_ == kByteOrderMark[matched]) {
-            ++pos_;
-            ++matched;
-        }
-        if (pos_ != end_ || matched == kMarkBytes) break;
-        more = readPiece();
+    pos_ = end_ = storage_;
+    while (end_ - storage_ < kMarkBytes && readPiece(static_cast<std::size_t>(end_ - storage_))) {
     }
-    if (matched == kMarkBytes) return pos_ != end_ || readPiece();
-    if (matched == 0) return more;
-    if (more) {  // stopped at the byte that is not the mark's: it follows the begun mark
-        heldPos_ = pos_;
-        heldEnd_ = end_;
-    }
-    pos_ = kByteOrderMark;
-    end_ = kByteOrderMark + matched;
-    return true;
+    if (end_ - storage_ >= kMarkBytes && std::memcmp(storage_, kByteOrderMark, kMarkBytes) == 0) pos_ += kMarkBytes;
+    return pos_ != end_ || readPiece(0);
 }
 
 bool ByteSource::skipLine() {

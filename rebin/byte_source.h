@@ -62,16 +62,19 @@ public:
     // Whether the stream ended because a read failed rather than at the end of the file.
     bool failed() const { return failed_; }
 
+    static constexpr std::size_t kByteOrderMarkBytes = 3;
+
     // The stream's first bytes, if they are a whole UTF-8 byte-order mark, are
     // passed over; the bytes of a mark begun but not finished stay text. Does
-    // nothing once a byte has been read.
+    // nothing once a byte has been read, and needs storage for the whole mark:
+    // with less the mark stays text.
     void passOverByteOrderMark() {
-        if (pos_ == nullptr && !readerEnded_) markPending_ = true;
+        if (pos_ == nullptr && !readerEnded_ && capacity_ >= kByteOrderMarkBytes) markPending_ = true;
     }
 
 private:
     bool refill();
-    bool readPiece();
+    bool readPiece(std::size_t kept);
     bool startPastMark();
 
     ByteReader* reader_;
@@ -79,10 +82,6 @@ private:
     std::size_t capacity_;
     const char* pos_ = nullptr;
     const char* end_ = nullptr;
-    // Bytes read while a mark was looked for, handed out after the begun
-    // mark's own bytes; none when heldPos_ is null.
-    const char* heldPos_ = nullptr;
-    const char* heldEnd_ = nullptr;
     bool markPending_ = false;
     bool readerEnded_ = false;  // the reader has nothing more; what is buffered is still to come
     bool readerFailed_ = false;

@@ -2,7 +2,8 @@
 //
 // Input layout: bytes 0 to 7 are the resolution (any double, NaN, infinities
 // and subnormals included); byte 8 holds the header line count minus one in
-// bits 0 to 2 (so -1 to 6), the read buffer's size minus one in bits 3 to 6,
+// bits 0 to 2 (so -1 to 6), the read buffer's size minus three (the
+// byte-order mark's size, the least the reader is given) in bits 3 to 6,
 // and `Peak` in bit 7; the rest is the file.
 //
 // Beyond not crashing under the sanitizers, each run must satisfy what the
@@ -213,7 +214,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     double resolution;
     std::memcpy(&resolution, data, sizeof resolution);
     const std::int32_t headerLines = static_cast<std::int32_t>(data[8] & 7u) - 1;
-    const std::size_t capacity = 1 + ((data[8] >> 3) & 15u);
+    const std::size_t capacity = ByteSource::kByteOrderMarkBytes + ((data[8] >> 3) & 15u);
     const bool peak = (data[8] & 0x80u) != 0;
     const AmplitudeFormat format = peak ? AmplitudeFormat::Peak : AmplitudeFormat::Rms;
     const std::string_view file(reinterpret_cast<const char*>(data + 9), size - 9);

@@ -2,9 +2,10 @@
 //
 // The scanners read from a string in memory, so that what a scan consumed
 // is simply how far the source's position moved. Every number converted
-// here is converted twice, by toDouble and by the exact conversion alone,
-// which must agree: most of them the shortcut takes, and the exact
-// conversion must be right for them too.
+// here is converted twice, by toDouble and by the exact step alone, started
+// from the product's double below the number, which must agree: most of them
+// the shortcut or the product takes, and the exact step must be right for
+// them too.
 #include "numtext/number_scan.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <random>
@@ -22,12 +24,36 @@
 
 #include "numtext/binary_double.h"
 #include "numtext/exact_decimal.h"
+#include "rounding_reference.h"
 #include "support/memory_source.h"
 
 namespace corvalen {
 namespace {
 
 using testing::MemorySource;
+
+// The exact step alone, started where the product leaves the number, and
+// checking the product where it decides: its double is the result when the
+// halfway points on both of its sides say so. Where it does not decide, its
+// double below the number is the result or the one just below it, or the
+// exact step could not decide with one comparison.
+double exactly(const ScannedNumber& number) {
+    if (number.significantCount == 0) return toDouble(number);
+    const std::uint64_t product = detail::roundByProduct(number);
+    std::uint64_t bits = 0;
+    if ((product & detail::kProductUndecided) != 0) {
+        const std::uint64_t below = product & ~detail::kProductUndecided;
+        bits = detail::nearestByHalfwayPoint(number, below);
+        EXPECT_TRUE(bits == below || bits == below + 1) << bits << " from " << below;
+    } else {
+        bits = detail::nearestByHalfwayPoint(number, product);
+        if (product > 0) {
+            EXPECT_EQ(detail::nearestByHalfwayPoint(number, product - 1), product) << "the product rounded up too far";
+        }
+    }
+    const double magnitude = std::bit_cast<double>(bits);
+    return number.negative ? -magnitude : magnitude;
+}
 
 // A value only when the scan succeeded.
 struct NumberResult {
@@ -46,7 +72,7 @@ NumberResult scanText(std::string_view text) {
     std::optional<double> value;
     if (number.reason == ScanReason::Ok) {
         value = toDouble(number);
-        EXPECT_EQ(bitsOf(*value), bitsOf(detail::toDoubleExactly(number))) << text.substr(0, 60);
+        EXPECT_EQ(bitsOf(*value), bitsOf(exactly(number))) << text.substr(0, 60);
     }
     return {number.reason, value, in.position};
 }
@@ -61,6 +87,16 @@ void expectAsStrtod(const std::string& text) {
 
 const double kInf = HUGE_VAL;
 constexpr std::optional<double> kNone = std::nullopt;
+
+// Where a case is constructed to round one way, glibc's strtod, which rounds
+// correctly, confirms it; MinGW-w64's, in the Windows build, rounds some
+// subnormal ties the wrong way (1.5 * 2^-1074 to 2^-1074), so there the
+// construction alone decides.
+#if defined(__GLIBC__)
+constexpr bool kStrtodRoundsCorrectly = true;
+#else
+constexpr bool kStrtodRoundsCorrectly = false;
+#endif
 
 // Exactly the example lines of the scanner's header comment.
 TEST(NumberScan, HeaderExamples) {
@@ -345,15 +381,8 @@ std::string halfwayText(std::uint64_t bits, const std::string& tail) {
 // the least digit less goes down. The pairs are both ends of the range
 // (zero and the smallest subnormal, the largest double and infinity), the
 // step from subnormals to normals, and random doubles at every binary
-// exponent. glibc's strtod, which rounds correctly, confirms each case;
-// MinGW-w64's, in the Windows build, rounds some subnormal ties the wrong
-// way (1.5 * 2^-1074 to 2^-1074), so there the construction alone decides.
+// exponent.
 TEST(NumberScan, HalfwayPointsAndTheirNeighboursRoundAsStrtod) {
-#if defined(__GLIBC__)
-    constexpr bool kStrtodRoundsCorrectly = true;
-#else
-    constexpr bool kStrtodRoundsCorrectly = false;
-#endif
     std::vector<std::uint64_t> lowerBits = {0, 1, 2, 0x000F'FFFF'FFFF'FFFF, 0x0010'0000'0000'0000,
                                             0x3FF0'0000'0000'0000, 0x4340'0000'0000'0000, 0x7FEF'FFFF'FFFF'FFFE,
                                             0x7FEF'FFFF'FFFF'FFFF};
@@ -391,6 +420,96 @@ TEST(NumberScan, HalfwayPointsAndTheirNeighboursRoundAsStrtod) {
                 }
             }
         }
+    }
+}
+
+// Texts a few units of their last digit from a halfway point between two
+// doubles, with 18 to 30 digits, and the nearest doubles themselves written
+// with 17 and 19: what the product finds hardest, since it keeps 19 digits
+// and decides by the bits next to the half bit. Random doubles of the whole
+// range, subnormals included; the first and last bits of the range too.
+TEST(NumberScan, AgreesWithStrtodNextToHalfwayPointsAndDoubles) {
+    std::mt19937_64 random(1075);
+    std::vector<std::uint64_t> lowerBits = {0, 1, 0x000F'FFFF'FFFF'FFFF, 0x0010'0000'0000'0000, 0x7FEF'FFFF'FFFF'FFFE};
+    for (int i = 0; i < 25000; ++i) {
+        const std::uint64_t bits = random() & 0x7FFF'FFFF'FFFF'FFFF;
+        if (bits < 0x7FEF'FFFF'FFFF'FFFF) lowerBits.push_back(bits);
+    }
+    for (const std::uint64_t bits : lowerBits) {
+        const double lower = std::bit_cast<double>(bits);
+        const double upper = std::nextafter(lower, HUGE_VAL);
+        const BinaryDouble d = decodeDouble(lower);
+        ExactDecimal halfway;
+        exactDecimal(2 * d.significand + 1, (bits == 0 ? -1074 : d.exponent) - 1, halfway);
+        const std::string digits(halfway.digits, halfway.count);
+        const std::string exponent = "e" + std::to_string(halfway.pointPosition);
+        struct Case {
+            std::string text;
+            double value;
+        };
+        std::vector<Case> cases;
+        for (const std::size_t kept : {18u, 19u, 20u, 23u, 30u}) {
+            if (kept >= digits.size()) continue;
+            std::string head = digits.substr(0, kept);
+            cases.push_back({"0." + head + exponent, lower});  // the halfway point cut short
+            std::string raised = head;
+            const bool grew = testing::incrementDigits(raised);
+            const std::string raisedExponent = "e" + std::to_string(halfway.pointPosition + (grew ? 1 : 0));
+            cases.push_back({"0." + raised + raisedExponent, upper});
+        }
+        char text[40];
+        for (const int precision : {16, 18}) {
+            std::snprintf(text, sizeof text, "%.*e", precision, upper);
+            cases.push_back({text, upper});
+        }
+        for (const Case& c : cases) {
+            const NumberResult r = scanText(c.text);
+            ASSERT_EQ(r.reason, ScanReason::Ok) << c.text;
+            ASSERT_EQ(bitsOf(*r.value), bitsOf(c.value)) << c.text;
+            if (kStrtodRoundsCorrectly) {
+                ASSERT_EQ(bitsOf(*r.value), bitsOf(std::strtod(c.text.c_str(), nullptr))) << c.text;
+            }
+        }
+    }
+}
+
+// The exact step costs one expansion of up to 768 digits, a hundred times
+// the product, so it must stay for the numbers whose product cannot decide:
+// those within a hair of a halfway point or, with more than 19 digits, those
+// whose 19th digit is one unit from one. Numbers as measuring tools, numpy,
+// Python, MATLAB and C programs write them, at every magnitude a spectrum
+// may have, frequencies on a grid of quarter hertz (binary fractions, which
+// numpy writes with 19 digits), and doubles written out to 26 and 41 digits:
+// printed doubles lie near doubles, not near halfway points, so the product
+// must decide all but a rare few.
+TEST(NumberConversion, TheProductDecidesNearlyEveryNumberAsToolsWriteThem) {
+    struct Format {
+        const char* format;
+        double scale;  // of a random amplitude from 1e-6 to 2; 0 for the frequency grid
+    };
+    const Format formats[] = {
+        {"%.5f", 1e3},    {"%.6e", 1.0},    {"%.18e", 1.0},     {"%.17g", 1.0},    {"%.15g", 1.0},
+        {"%.9g", 1.0},    {"%.6e", 1e-23},  {"%.3e", 1e-303},   {"%.17g", 1e-310}, {"%.6e", 1e300},
+        {"%.18e", 0.0},   {"%.2f", 0.0},    {"%.25e", 1.0},     {"%.25e", 1e-200}, {"%.40e", 1e200},
+    };
+    std::mt19937_64 random(2019);
+    std::uniform_real_distribution<double> amplitude(1e-6, 2.0);
+    for (const Format& f : formats) {
+        int undecided = 0;
+        constexpr int kNumbers = 20000;
+        for (int i = 0; i < kNumbers; ++i) {
+            const double value = f.scale == 0.0 ? static_cast<double>(random() % 40000) * 0.25 : amplitude(random) * f.scale;
+            char text[80];
+            std::snprintf(text, sizeof text, f.format, value);
+            MemorySource in{text};
+            ScannedNumber number;
+            scanNumber(in, number);
+            ASSERT_EQ(number.reason, ScanReason::Ok) << text;
+            if (number.significantCount != 0 && (detail::roundByProduct(number) & detail::kProductUndecided) != 0) {
+                ++undecided;
+            }
+        }
+        EXPECT_LE(undecided, kNumbers / 10000) << f.format << " at " << f.scale;
     }
 }
 

@@ -72,8 +72,9 @@ TEST(ByteSource, AFailedReadEndsTheStreamAndIsRemembered) {
     EXPECT_EQ(in.peek(), -1) << "a failed stream stays ended";
 }
 
-// A whole mark at the start is dropped however the reader and the storage cut
-// it; a mark begun but not finished, or standing anywhere else, is text.
+// A whole mark at the start is dropped however the reader cuts it, in
+// storage of the mark's size or more; a mark begun but not finished, or
+// standing anywhere else, is text.
 TEST(ByteSource, AByteOrderMarkAtTheStartIsPassedOverWhateverThePieces) {
     const std::string mark = "\xEF\xBB\xBF";
     struct Case {
@@ -93,7 +94,7 @@ TEST(ByteSource, AByteOrderMarkAtTheStartIsPassedOverWhateverThePieces) {
         {"empty",                 "",                        ""},
     };
     for (const Case& c : cases) {
-        for (std::size_t capacity : {1u, 2u, 3u, 64u}) {
+        for (std::size_t capacity : {3u, 4u, 64u}) {
             for (std::size_t readLimit : {1u, 2u, 64u}) {
                 MemoryFile file(c.text);
                 file.limitReadsTo(readLimit);
@@ -105,13 +106,17 @@ TEST(ByteSource, AByteOrderMarkAtTheStartIsPassedOverWhateverThePieces) {
             }
         }
     }
-    // Asked for after the first byte, or not at all, the mark is text.
+    // Asked for after the first byte, or in storage too small for it, the mark is text.
     MemoryFile late(mark + "1");
     char storage[64];
     ByteSource in(late, storage, sizeof storage);
     EXPECT_EQ(in.peek(), 0xEF);
     in.passOverByteOrderMark();
     EXPECT_EQ(drain(in), mark + "1");
+    MemoryFile small(mark + "1");
+    ByteSource inSmall(small, storage, 2);
+    inSmall.passOverByteOrderMark();
+    EXPECT_EQ(drain(inSmall), mark + "1");
 }
 
 // Looking for the mark hides no failure: a read that fails after a mark or
