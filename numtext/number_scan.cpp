@@ -151,10 +151,6 @@ int compare(const NumberDigits& number, const ExactDecimal& expansion) {
     return number.truncated || std::any_of(number.digits + common, number.digits + number.count, isNonZero);
 }
 
-}  // namespace
-
-namespace {
-
 // The product's second looks, which few numbers need: a binary fraction
 // decided by its exact quotient, and a number of more than 19 digits, which
 // rounds to w's double or the next one up, decided where w + 1 rounds alike.

@@ -495,9 +495,7 @@
 
   function withLineEnds(bytes) {
     if (lineEndSelect.value !== 'crlf') return bytes;
-    let lineFeeds = 0;
-    for (let i = 0; i < bytes.length; i++) if (bytes[i] === 10) lineFeeds++;
-    const converted = new Uint8Array(bytes.length + lineFeeds);
+    const converted = new Uint8Array(bytes.length + lineFeeds(bytes));
     let to = 0;
     for (let i = 0; i < bytes.length; i++) {
       if (bytes[i] === 10) converted[to++] = 13;

@@ -169,10 +169,7 @@ def rebin(frequency: npt.ArrayLike, amplitude: npt.ArrayLike, resolution: float)
     if columns[0].size != columns[1].size:
         raise ValueError(f"frequency has {columns[0].size} values and amplitude {columns[1].size}: "
                          "they must be of the same length")
-    df = float(resolution)
-    if math.isnan(df):
-        raise ValueError("resolution is not a number (NaN)")
-    return _native.rebin(columns[0], columns[1], df)
+    return _native.rebin(columns[0], columns[1], _resolution(resolution))
 
 
 def convert(input: StrPath, output: StrPath, *, header_lines: int = 0, amplitude: Amplitude = "peak",
@@ -217,9 +214,7 @@ def convert(input: StrPath, output: StrPath, *, header_lines: int = 0, amplitude
     """
     peak = _is_peak(amplitude)
     lines = _header_count(header_lines)
-    df = float(resolution)
-    if math.isnan(df):
-        raise ValueError("resolution is not a number (NaN)")
+    df = _resolution(resolution)
     with _open_input(input) as source:
         # Checked before the output is opened, since opening truncates.
         if _names_open_file(output, source.fileno()):
@@ -255,6 +250,13 @@ def _header_count(header_lines: int) -> int:
     if lines != header_lines or not -2**31 <= lines < 2**31:
         raise ValueError(f"header_lines must be a whole number that fits in 32 bits, not {header_lines!r}")
     return lines
+
+
+def _resolution(resolution: float) -> float:
+    df = float(resolution)
+    if math.isnan(df):
+        raise ValueError("resolution is not a number (NaN)")
+    return df
 
 
 def _name(path: StrPath) -> str:

@@ -499,9 +499,11 @@ def check_untidy(page, program, work):
                 page.wait_for_plot()
                 # The plot's series arrive after the result: the last steps may still be queued.
                 time.sleep(0.3)
+            # Taken before the plot's pixels are read, which is the tests' work, not the page's.
+            longest.append(longest_task(page))
+            if produced:
                 _, band_rows = page.plot_rows()
                 check(band_rows > 0, "%s: the plot draws no band" % case.name)
-            longest.append(longest_task(page))
             if longest[-1] < 200:
                 break
             print("steps: %s" % page.script("return performance.getEntriesByName('corvalen-step')"
