@@ -42,7 +42,7 @@ struct Reading {
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
-Reading readWithReader(const std::string& text, corvalen::InputSpectrum& spectrum, char* storage) {
+[[gnu::noinline]] Reading readWithReader(const std::string& text, corvalen::InputSpectrum& spectrum, char* storage) {
     corvalen::testing::MemoryFile file(text);
     const Clock::time_point start = Clock::now();
     corvalen::ByteSource in(file, storage, kStorage);
@@ -57,7 +57,7 @@ Reading readWithReader(const std::string& text, corvalen::InputSpectrum& spectru
     return {seconds, 2 * spectrum.count, sum};
 }
 
-Reading readWithFromChars(const std::string& text) {
+[[gnu::noinline]] Reading readWithFromChars(const std::string& text) {
     const Clock::time_point start = Clock::now();
     const char* at = text.data();
     const char* const end = at + text.size();

@@ -1,4 +1,4 @@
-// Counts and writes the decimal digits of unsigned integers.
+// Counts, writes and reads the decimal digits of unsigned integers.
 //
 // The formatter writes every number of a record through here, and the exact
 // expansion writes its nine-digit limbs; both fill a buffer from the right,
@@ -23,6 +23,28 @@ inline constexpr std::uint64_t kPowersOfTen[] = {
     1'000'000'000'000'000, 10'000'000'000'000'000, 100'000'000'000'000'000, 1'000'000'000'000'000'000,
     10'000'000'000'000'000'000ULL,
 };
+
+// Whether eight readable bytes are all digits, and if so their value. The
+// eight are read as one word, the first byte the most significant whatever
+// the machine's byte order, and converted in three steps: where numbers
+// have many digits, this is most of their scanning.
+inline bool readEightDigits(const char* bytes, std::uint64_t& value) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes, sizeof word);
+    if constexpr (std::endian::native == std::endian::big) {
+        std::uint64_t reversed = 0;
+        for (int i = 0; i < 8; ++i, word >>= 8) reversed = (reversed << 8) | (word & 0xFF);
+        word = reversed;
+    }
+    // A byte's top bit is set where it is below '0' (borrowing) or above '9' (carrying).
+    if ((((word + 0x4646'4646'4646'4646) | (word - 0x3030'3030'3030'3030)) & 0x8080'8080'8080'8080) != 0) return false;
+    // The digits' values, combined in place: pairs, fours, the eight.
+    word -= 0x3030'3030'3030'3030;
+    word = word * 10 + (word >> 8);
+    constexpr std::uint64_t kPairs = 0x0000'00FF'0000'00FF;
+    value = ((word & kPairs) * 0x000F'4240'0000'0064 + ((word >> 16) & kPairs) * 0x0000'2710'0000'0001) >> 32;
+    return true;
+}
 
 // The number of decimal digits of value; 0 has one. The bit length times
 // log10(2) (1233 / 4096, a little below it) is the length or one short of it.

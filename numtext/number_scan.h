@@ -36,7 +36,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
+#include "numtext/decimal_digits.h"
 #include "numtext/double_rounding.h"
 
 namespace corvalen {
@@ -67,6 +69,11 @@ struct ScannedNumber {
     std::uint64_t leadingValue;
     std::int64_t pointPosition;
     char digits[kMaxSignificantDigits];
+    // Set once a number scanned into this record had eight or more digits
+    // after its point. A file's numbers are written alike, so the next scans
+    // then try eight digits at a time, and files of short numbers never pay
+    // for trying.
+    bool longRuns = false;
 };
 
 // Space, \t, \n, \v, \f and \r, as bits of a mask indexed by the byte.
@@ -110,19 +117,48 @@ inline void takeMantissaDigit(MantissaScan& mantissa, ScannedNumber& out, int c)
     ++mantissa.significantCount;
 }
 
-}  // namespace detail
+// Bytes already in memory, read through a source's peek and advance. Kept in
+// locals, the position stays in a register, where a source's own position
+// must be stored back at every byte: digit stores might alias it.
+struct ByteWindow {
+    const char* at;
+    const char* end;
+    int peek() const { return at == end ? -1 : static_cast<unsigned char>(*at); }
+    void advance() { ++at; }
+    // Eight digits at once, where eight bytes remain and all are digits.
+    bool takeEightDigits(std::uint64_t& value) {
+        if (end - at < 8 || !readEightDigits(at, value)) return false;
+        at += 8;
+        return true;
+    }
+};
 
-// Scans one number after white space. The record is filled even on failure
-// (reason says why); the source stands on the first character not taken.
+// Where the source is a ByteWindow, eight significant digits at once while
+// they fit in the first 19: the long runs after the point that numpy and
+// round-trip formats write.
 template <class Source>
-void scanNumber(Source& in, ScannedNumber& out) {
+bool takeEightDigits(Source& in, MantissaScan& mantissa) {
+    if constexpr (requires(std::uint64_t value) { in.takeEightDigits(value); }) {
+        if (mantissa.significantCount > kLeadingDigits - 8) return false;
+        std::uint64_t value;
+        if (!in.takeEightDigits(value)) return false;
+        mantissa.leadingValue = mantissa.leadingValue * 100'000'000 + value;
+        mantissa.significantCount += 8;
+        return true;
+    } else {
+        return false;
+    }
+}
+
+// Scans one number that begins at the source's next byte.
+template <class Source>
+void scanToken(Source& in, ScannedNumber& out) {
     out.negative = false;
     out.truncated = false;
     out.significantCount = 0;
     out.leadingValue = 0;
     out.pointPosition = 0;
 
-    skipSpace(in);
     int c = in.peek();
     if (c < 0) {
         out.reason = ScanReason::EndOfInput;
@@ -134,23 +170,34 @@ void scanNumber(Source& in, ScannedNumber& out) {
         c = in.peek();
     }
 
-    detail::MantissaScan mantissa;
+    MantissaScan mantissa;
     bool sawDigit = false;
     for (; isDigit(c); in.advance(), c = in.peek()) {
         sawDigit = true;
-        detail::takeMantissaDigit(mantissa, out, c);
+        takeMantissaDigit(mantissa, out, c);
     }
     // Digits before the point place it; zeros right after it move it left
-    // until the first significant digit.
+    // until the first significant digit, from which a long run may follow.
     std::int64_t point = mantissa.significantCount;
     if (c == '.') {
         in.advance();
         c = in.peek();
+        if (mantissa.significantCount == 0) {
+            for (; c == '0'; in.advance(), c = in.peek()) {
+                sawDigit = true;
+                --point;
+            }
+        }
+        const std::int64_t runStart = mantissa.significantCount;
+        if (out.longRuns) {
+            while (takeEightDigits(in, mantissa)) sawDigit = true;
+            c = in.peek();
+        }
         for (; isDigit(c); in.advance(), c = in.peek()) {
             sawDigit = true;
-            if (mantissa.significantCount == 0 && c == '0') --point;
-            detail::takeMantissaDigit(mantissa, out, c);
+            takeMantissaDigit(mantissa, out, c);
         }
+        if (mantissa.significantCount - runStart >= 8) out.longRuns = true;
     }
     if (!sawDigit) {
         out.reason = ScanReason::NonNumericText;
@@ -177,6 +224,31 @@ void scanNumber(Source& in, ScannedNumber& out) {
     out.leadingValue = mantissa.leadingValue;
     out.pointPosition = mantissa.significantCount == 0 ? 0 : point + exponent;
     out.reason = ScanReason::Ok;
+}
+
+}  // namespace detail
+
+// Scans one number after white space. The record is filled even on failure
+// (reason says why); the source stands on the first character not taken.
+//
+// A source that shows its buffered bytes (ByteSource) has the number scanned
+// where they stand. The scan decides on each byte as it comes, so where it
+// stopped on a byte inside them, the bytes after it could not have changed
+// the token; where it ran to their end, the token may go on past a refill,
+// and it is scanned again from the source.
+template <class Source>
+void scanNumber(Source& in, ScannedNumber& out) {
+    skipSpace(in);
+    if constexpr (requires { in.buffered(); }) {
+        const std::string_view buffered = in.buffered();
+        detail::ByteWindow window{buffered.data(), buffered.data() + buffered.size()};
+        detail::scanToken(window, out);
+        if (window.at != window.end) {
+            in.consume(static_cast<std::size_t>(window.at - buffered.data()));
+            return;
+        }
+    }
+    detail::scanToken(in, out);
 }
 
 namespace detail {

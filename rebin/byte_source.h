@@ -16,6 +16,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 namespace corvalen {
 
@@ -48,6 +49,10 @@ public:
     }
     // Only after a peek() that returned a byte.
     void advance() { ++pos_; }
+    // The bytes buffered and not yet consumed, for a scanner that reads them
+    // where they stand; consume() passes over the first `count` of them.
+    std::string_view buffered() const { return {pos_, static_cast<std::size_t>(end_ - pos_)}; }
+    void consume(std::size_t count) { pos_ += count; }
     // Line feeds can only be consumed as white space, so the white-space
     // skipper counts them and nothing else pays for it.
     void countLineFeed() { ++lineFeeds_; }

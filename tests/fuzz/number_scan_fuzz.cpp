@@ -38,6 +38,13 @@ public:
         ++taken_;
     }
     void countLineFeed() { in_.countLineFeed(); }
+    // The buffered bytes shown too, so that numbers are scanned in place as
+    // the reader scans them.
+    std::string_view buffered() const { return in_.buffered(); }
+    void consume(std::size_t count) {
+        in_.consume(count);
+        taken_ += count;
+    }
     std::size_t taken() const { return taken_; }
     std::int64_t line() const { return in_.line(); }
 

@@ -31,6 +31,7 @@ namespace corvalen {
 namespace {
 
 using testing::MemorySource;
+using testing::ShownMemorySource;
 
 // The exact step alone, started where the product leaves the number, and
 // checking the product where it decides: its double is the result when the
@@ -65,10 +66,41 @@ struct NumberResult {
 // The bit pattern, so that -0.0 differs from 0.0 and NaNs would compare.
 std::uint64_t bitsOf(double value) { return std::bit_cast<std::uint64_t>(value); }
 
+// The two records say the same: every field the conversion reads.
+void expectSameRecord(const ScannedNumber& a, const ScannedNumber& b, std::string_view text) {
+    EXPECT_EQ(a.reason, b.reason) << text.substr(0, 60);
+    if (a.reason != ScanReason::Ok) return;
+    EXPECT_EQ(a.negative, b.negative) << text.substr(0, 60);
+    EXPECT_EQ(a.truncated, b.truncated) << text.substr(0, 60);
+    EXPECT_EQ(a.significantCount, b.significantCount) << text.substr(0, 60);
+    EXPECT_EQ(a.leadingValue, b.leadingValue) << text.substr(0, 60);
+    EXPECT_EQ(a.pointPosition, b.pointPosition) << text.substr(0, 60);
+    const auto kept = static_cast<std::size_t>(std::clamp<std::int64_t>(a.significantCount, kLeadingDigits, kMaxSignificantDigits));
+    EXPECT_EQ(std::string_view(a.digits + kLeadingDigits, kept - kLeadingDigits),
+              std::string_view(b.digits + kLeadingDigits, kept - kLeadingDigits))
+        << text.substr(0, 60);
+}
+
+// Scanned byte by byte, then where it stands as the reader scans its buffer,
+// both with and without eight digits at a time (which a record takes up
+// after a number with a long run): all three must take the same record and
+// the same characters. The space after the text ends it as the end of the
+// text does, without sending the scan back to the byte-by-byte path.
 NumberResult scanText(std::string_view text) {
     MemorySource in{text};
     ScannedNumber number;
     scanNumber(in, number);
+    const std::string spaced = std::string(text) + ' ';
+    for (const bool longRuns : {false, true}) {
+        ShownMemorySource shown{{spaced}};
+        ScannedNumber inPlace;
+        inPlace.longRuns = longRuns;
+        scanNumber(shown, inPlace);
+        expectSameRecord(number, inPlace, text);
+        if (number.reason != ScanReason::EndOfInput) {
+            EXPECT_EQ(shown.position, in.position) << text.substr(0, 60);
+        }
+    }
     std::optional<double> value;
     if (number.reason == ScanReason::Ok) {
         value = toDouble(number);

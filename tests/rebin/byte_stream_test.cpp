@@ -38,6 +38,38 @@ TEST(ByteSource, TokensSpanRefillsOfAnySize) {
     }
 }
 
+// Long runs of digits are taken eight at a time where the buffer holds
+// them, and byte by byte where a refill splits them: at every split, the
+// numbers must come out the same. Numbers as numpy and round-trip printing
+// write them, with runs that end at and around the 19th digit.
+TEST(ByteSource, LongDigitRunsSpanRefillsOfAnySize) {
+    const std::string text =
+        "5.000000000000000000e-02 1.453127427974633012e+00\n"
+        "0.15000000000000002 1.0474202692745458 0.000012345678901234567 123456789.123456789012\n"
+        "0.1234567 0.12345678 1234.5678901234567890123 1234567890123456789.5 00000000.000000001234567890123456789012x";
+    const double expected[] = {0.05, 1.453127427974633012, 0.15000000000000002, 1.0474202692745458,
+                               0.000012345678901234567, 123456789.123456789012, 0.1234567, 0.12345678,
+                               1234.5678901234567890123, 1234567890123456789.5, 0.000000001234567890123456789012};
+    for (std::size_t capacity : {1u, 7u, 8u, 9u, 23u, 64u, 256u}) {
+        for (std::size_t readSize : {1u, 5u, 8u, 13u, 256u}) {
+            MemoryFile file(text);
+            file.limitReadsTo(readSize);
+            char storage[256];
+            ByteSource in(file, storage, capacity);
+            ScannedNumber number;
+            for (double value : expected) {
+                scanNumber(in, number);
+                ASSERT_EQ(number.reason, ScanReason::Ok) << capacity << " " << readSize;
+                EXPECT_EQ(toDouble(number), value) << capacity << " " << readSize;
+            }
+            scanNumber(in, number);
+            EXPECT_EQ(number.reason, ScanReason::NonNumericText);
+            EXPECT_EQ(in.peek(), 'x') << capacity << " " << readSize;
+            EXPECT_EQ(in.line(), 3) << capacity << " " << readSize;
+        }
+    }
+}
+
 TEST(ByteSource, SkipsLinesOfAnyLengthAndCountsThem) {
     MemoryFile file(std::string(100000, '#') + "\r\nsecond\n\nlast");
     char storage[16];

@@ -23,4 +23,12 @@ struct MemorySource {
     void countLineFeed() { ++lineFeeds; }
 };
 
+// The same text shown whole, as ByteSource shows its buffer, so that a
+// number is scanned where it stands; a token that runs to the text's end is
+// scanned again byte by byte, as one that runs to the end of a buffer is.
+struct ShownMemorySource : MemorySource {
+    std::string_view buffered() const { return text.substr(position); }
+    void consume(std::size_t count) { position += count; }
+};
+
 }  // namespace corvalen::testing
