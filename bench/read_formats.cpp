@@ -42,6 +42,8 @@ struct Reading {
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
+// Neither side is inlined into the other's loop, so that each is compiled
+// as it would be alone, and a profile shows the two apart.
 [[gnu::noinline]] Reading readWithReader(const std::string& text, corvalen::InputSpectrum& spectrum, char* storage) {
     corvalen::testing::MemoryFile file(text);
     const Clock::time_point start = Clock::now();
@@ -88,11 +90,11 @@ double median(std::vector<double> values) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 3) {
-        std::fputs("usage: corvalen_read_formats TURNS FILE...\n", stderr);
+    const int turns = argc < 3 ? 0 : std::atoi(argv[1]);
+    if (turns < 1) {
+        std::fputs("usage: corvalen_read_formats TURNS FILE... (TURNS at least 1)\n", stderr);
         return 2;
     }
-    const int turns = std::atoi(argv[1]);
     auto spectrum = std::make_unique<corvalen::InputSpectrum>();
     auto storage = std::make_unique<char[]>(kStorage);
     std::printf("%-28s %12s %12s %16s\n", "file", "reader ms", "loop ms", "reader / loop");
