@@ -154,7 +154,9 @@ int compare(const NumberDigits& number, const ExactDecimal& expansion) {
 // The product's second looks, which few numbers need: a binary fraction
 // decided by its exact quotient, and a number of more than 19 digits, which
 // rounds to w's double or the next one up, decided where w + 1 rounds alike.
-std::uint64_t reconsiderProduct(const ScannedNumber& number, int q, std::uint64_t bits) {
+// Never inlined: with its two further products in the common path, that
+// path keeps more registers and saves them on every call.
+[[gnu::noinline]] std::uint64_t reconsiderProduct(const ScannedNumber& number, int q, std::uint64_t bits) {
     const std::uint64_t w = number.leadingValue;
     if ((bits & detail::kProductUndecided) != 0 && q < 0 && q >= -kLargestDividingFive) {
         const std::uint64_t power = kPowersOfFiveIn64Bits[static_cast<std::size_t>(-q)];
