@@ -5,7 +5,9 @@
 // any Source with `int peek()` (next byte 0..255, or -1 at the end),
 // `void advance()` and `void countLineFeed()`, so the same code reads a
 // memory buffer in the tests, the input file and standard input, and a token
-// may span any buffer refill.
+// may span any buffer refill. A source that also shows its buffered bytes
+// (`buffered()` and `consume()`, as ByteSource does) has numbers scanned
+// where they stand.
 //
 // A number is: optional sign, digits with an optional full stop, then — only
 // when at least one digit was taken — an optional exponent: e or E, an
