@@ -70,6 +70,22 @@ TEST(ByteSource, LongDigitRunsSpanRefillsOfAnySize) {
     }
 }
 
+// The storage past the buffered bytes still holds digits from the first,
+// longer fill; a run of seven digits at the end of the second must stop at
+// its end, not take an eighth from there.
+TEST(ByteSource, DigitRunsStopAtTheBufferedBytes) {
+    MemoryFile file("1.23456789012345 0.5 1.1234567");
+    char storage[16];
+    ByteSource in(file, storage, sizeof storage);
+    ScannedNumber number;
+    for (double value : {1.23456789012345, 0.5, 1.1234567}) {
+        scanNumber(in, number);
+        ASSERT_EQ(number.reason, ScanReason::Ok);
+        EXPECT_EQ(toDouble(number), value);
+    }
+    EXPECT_EQ(in.peek(), -1);
+}
+
 TEST(ByteSource, SkipsLinesOfAnyLengthAndCountsThem) {
     MemoryFile file(std::string(100000, '#') + "\r\nsecond\n\nlast");
     char storage[16];
