@@ -184,7 +184,10 @@ std::uint64_t detail::roundByProduct(const ScannedNumber& number) {
     return bits;
 }
 
-std::uint64_t detail::nearestByHalfwayPoint(const ScannedNumber& number, std::uint64_t below) {
+// Never inlined, like the product's second looks: the reader inlines the
+// conversion into its loop (spectrum_reader.cpp), where this step's digits
+// and expansion would take the registers of every number.
+[[gnu::noinline]] std::uint64_t detail::nearestByHalfwayPoint(const ScannedNumber& number, std::uint64_t below) {
     if (below >= kInfinityBits) return kInfinityBits;
     NumberDigits digits;
     const auto keptCount = std::min<std::int64_t>(number.significantCount, kMaxSignificantDigits);

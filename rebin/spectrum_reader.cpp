@@ -37,7 +37,11 @@ void endAtText(ReadOutcome& outcome, const ByteSource& in) {
 
 }  // namespace
 
-ReadOutcome readSpectrum(ByteSource& in, AmplitudeFormat format, InputSpectrum& spectrum) {
+// Everything the loop calls is inlined into it: the two scans of a pair,
+// the white space between them and the conversion's product then share
+// registers instead of saving them at every call. The conversion's rare
+// steps are kept out (number_scan.cpp).
+[[gnu::flatten]] ReadOutcome readSpectrum(ByteSource& in, AmplitudeFormat format, InputSpectrum& spectrum) {
     const double toRms = format == AmplitudeFormat::Peak ? std::sqrt(2.0) / 2.0 : 1.0;
     ReadOutcome outcome;
     ScannedNumber number;
