@@ -17,6 +17,7 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <type_traits>
 
 #include "numtext/binary_double.h"
 #include "numtext/decimal_digits.h"
@@ -37,11 +38,14 @@ struct BigDecimal {
     std::size_t size;
 };
 
-void multiplyBy(BigDecimal& n, std::uint32_t factor) {
+// At compile time (the table of powers below) with plain divisions, which
+// cost nothing at run time and keep the compilers' count of evaluation
+// steps low.
+constexpr void multiplyBy(BigDecimal& n, std::uint32_t factor) {
     std::uint64_t carry = 0;
     for (std::size_t i = 0; i < n.size; ++i) {
         const std::uint64_t product = std::uint64_t{n.limb[i]} * factor + carry;
-        carry = divide64By<kLimbBase>(product);
+        carry = std::is_constant_evaluated() ? product / kLimbBase : divide64By<kLimbBase>(product);
         n.limb[i] = static_cast<std::uint32_t>(product - carry * kLimbBase);
     }
     // The carry is below 2^31, so it may still need two limbs.
@@ -64,7 +68,7 @@ constexpr std::uint32_t powerOf(int exponent) {
 // n * Base^exponent, Base^PerStep at a time: below 2^31, a limb's product
 // and carry stay below 2^64, and the carry below 2^31.
 template <std::uint32_t Base, int PerStep>
-void multiplyByPower(BigDecimal& n, int exponent) {
+constexpr void multiplyByPower(BigDecimal& n, int exponent) {
     constexpr std::uint32_t kStep = powerOf<Base>(PerStep);
     static_assert(std::uint64_t{powerOf<Base>(PerStep - 1)} * Base < (std::uint64_t{1} << 31), "a step too large");
     for (; exponent >= PerStep; exponent -= PerStep) multiplyBy(n, kStep);
@@ -77,23 +81,12 @@ void multiplyByPower(BigDecimal& n, int exponent) {
 // these, one long multiplication, instead of some eighty passes over a
 // number that grows to 86 limbs.
 constexpr int kFiveStride = 64;
-// Made with plain divisions, which cost nothing at run time, and in steps
-// of 5^13, which keep the compilers' count of evaluation steps low.
 constexpr auto kFivePowers = [] {
     std::array<BigDecimal, 17> powers{};
     BigDecimal power{{1}, 1};
     for (BigDecimal& entry : powers) {
         entry = power;
-        for (int left = kFiveStride; left > 0; left -= 13) {
-            const std::uint64_t factor = powerOf<5>(left < 13 ? left : 13);
-            std::uint64_t carry = 0;
-            for (std::size_t i = 0; i < power.size; ++i) {
-                const std::uint64_t product = power.limb[i] * factor + carry;
-                power.limb[i] = static_cast<std::uint32_t>(product % kLimbBase);
-                carry = product / kLimbBase;
-            }
-            for (; carry != 0; carry /= kLimbBase) power.limb[power.size++] = static_cast<std::uint32_t>(carry % kLimbBase);
-        }
+        multiplyByPower<5, 13>(power, kFiveStride);
     }
     return powers;
 }();

@@ -20,7 +20,8 @@
 // the number (with more than 19 digits, w's rounded double serves too), and
 // the number lies less than 1.5 units in the last place above it (the
 // power's error and the dropped digits stay below a hundredth of a unit),
-// so one comparison with the point halfway to the next double decides. A halfway point, (2m + 1) * 2^(q - 1), is a decimal fraction of
+// so one comparison with the point halfway to the next double decides. A
+// halfway point, (2m + 1) * 2^(q - 1), is a decimal fraction of
 // at most 768 significant digits, which the exact expansion writes out, so
 // comparing it with the number's first 800 digits, and whether a later one
 // was non-zero, decides exactly. No number costs more than that one

@@ -170,8 +170,9 @@ function runTables(engine, pointCount, recordCount) {
 // point's amplitude at its frequency and NaN elsewhere; `bands` has each
 // band's amplitude from its lower edge on, at the points inside it too, and
 // NaN from the upper edge of a band whose neighbour is no record to the
-// next record, so that the page draws no line where no band holds energy. Points in any order,
-// at any frequency, are sorted here, off the page's thread.
+// next record, so that the page draws no line where no band holds energy.
+// Points in any order, at any frequency, are sorted here, off the page's
+// thread.
 function plotSeries(points, records) {
   const order = risingPoints(points.frequency);
   const edges = bandEdges(records);
