@@ -10,13 +10,16 @@
 // needs no big division: each limb is exactly nine digits, and the carry
 // out of each is a division by a reciprocal (reciprocal.h). The factors are
 // taken in chunks (5^13, 2^30) small enough that limb * factor + carry stays
-// below 2^64. Only the limbs in use are touched, so small values are cheap.
+// below 2^64. Only the limbs in use are touched, so small values are cheap,
+// and a comparison with a number's digits writes out only the limbs that it
+// reaches.
 #include "numtext/exact_decimal.h"
 
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 
 #include "numtext/binary_double.h"
@@ -91,23 +94,52 @@ constexpr auto kFivePowers = [] {
     return powers;
 }();
 
-// n * factor, limb by limb: each partial sum stays below 10^18 + 2 * 10^9.
+// n * factor, a column of the product at a time: column k adds up every
+// n[i] * factor[k - i] and the carry, and only then divides by the base, so
+// the divisions make one chain through the columns instead of one through
+// every pair of limbs. n has at most eight limbs here (a 64-bit significand
+// times 5^63 is below 10^64), and eighteen products of limbs below 10^9,
+// with their carry, would still fit in 64 bits.
 void multiplyByLong(BigDecimal& n, const BigDecimal& factor) {
     BigDecimal product;
     product.size = n.size + factor.size;
-    std::fill(product.limb, product.limb + product.size, 0U);
-    for (std::size_t i = 0; i < n.size; ++i) {
-        std::uint64_t carry = 0;
-        for (std::size_t j = 0; j < factor.size; ++j) {
-            const std::uint64_t sum = std::uint64_t{n.limb[i]} * factor.limb[j] + product.limb[i + j] + carry;
-            carry = divide64By<kLimbBase>(sum);
-            product.limb[i + j] = static_cast<std::uint32_t>(sum - carry * kLimbBase);
-        }
-        product.limb[i + factor.size] = static_cast<std::uint32_t>(carry);
+    std::uint64_t carry = 0;
+    for (std::size_t k = 0; k < product.size; ++k) {
+        std::uint64_t sum = carry;
+        const std::size_t first = k < factor.size ? 0 : k - factor.size + 1;
+        const std::size_t end = std::min(k + 1, n.size);
+        for (std::size_t i = first; i < end; ++i) sum += std::uint64_t{n.limb[i]} * factor.limb[k - i];
+        carry = divide64By<kLimbBase>(sum);
+        product.limb[k] = static_cast<std::uint32_t>(sum - carry * kLimbBase);
     }
     if (product.limb[product.size - 1] == 0) --product.size;
     n = product;
 }
+
+// significand * 2^binaryExponent as the big integer n with the decimal point
+// the returned count of places from its right end. n's leading limb is
+// non-zero; significand must be.
+int expand(std::uint64_t significand, int binaryExponent, BigDecimal& n) {
+    // Trailing zero bits only make the power of five longer than it needs to be.
+    const int trailingZeros = std::countr_zero(significand);
+    significand >>= trailingZeros;
+    binaryExponent += trailingZeros;
+
+    n.size = 0;
+    while (significand != 0) {
+        n.limb[n.size++] = static_cast<std::uint32_t>(significand % kLimbBase);
+        significand /= kLimbBase;
+    }
+    const int fractionDigits = binaryExponent < 0 ? -binaryExponent : 0;
+    if (fractionDigits > 0) {
+        multiplyByPower<5, 13>(n, fractionDigits % kFiveStride);
+        if (fractionDigits >= kFiveStride) multiplyByLong(n, kFivePowers[static_cast<std::size_t>(fractionDigits / kFiveStride)]);
+    } else {
+        multiplyByPower<2, 30>(n, binaryExponent);
+    }
+    return fractionDigits;
+}
+
 }  // namespace
 
 void exactDecimal(double value, ExactDecimal& out) {
@@ -121,25 +153,8 @@ void exactDecimal(std::uint64_t significand, int binaryExponent, ExactDecimal& o
     out.count = 0;
     out.pointPosition = 0;
     if (significand == 0) return;
-
-    // Trailing zero bits only make the power of five longer than it needs to be.
-    const int trailingZeros = std::countr_zero(significand);
-    significand >>= trailingZeros;
-    binaryExponent += trailingZeros;
-
     BigDecimal n;
-    n.size = 0;
-    while (significand != 0) {
-        n.limb[n.size++] = static_cast<std::uint32_t>(significand % kLimbBase);
-        significand /= kLimbBase;
-    }
-    const int fractionDigits = binaryExponent < 0 ? -binaryExponent : 0;
-    if (fractionDigits > 0) {
-        multiplyByPower<5, 13>(n, fractionDigits % kFiveStride);
-        if (fractionDigits >= kFiveStride) multiplyByLong(n, kFivePowers[static_cast<std::size_t>(fractionDigits / kFiveStride)]);
-    } else {
-        multiplyByPower<2, 30>(n, binaryExponent);
-    }
+    const int fractionDigits = expand(significand, binaryExponent, n);
 
     const std::uint32_t top = n.limb[n.size - 1];
     const int topDigits = decimalLength(top);
@@ -153,6 +168,37 @@ void exactDecimal(std::uint64_t significand, int binaryExponent, ExactDecimal& o
     out.pointPosition = static_cast<int>(count) - fractionDigits;
     while (out.digits[count - 1] == '0') --count;
     out.count = count;
+}
+
+int compareWithExpansion(const DecimalDigits& number, std::uint64_t significand, int binaryExponent) {
+    BigDecimal n;
+    const int fractionDigits = expand(significand, binaryExponent, n);
+    const std::uint32_t top = n.limb[n.size - 1];
+    const int topDigits = decimalLength(top);
+    const std::int64_t pointPosition = topDigits + kLimbDigits * static_cast<std::int64_t>(n.size - 1) - fractionDigits;
+    if (number.pointPosition != pointPosition) return number.pointPosition < pointPosition ? -1 : 1;
+
+    // Limb by limb from the top, each written out only when the ones above
+    // it were equal: a number and a halfway point seldom agree for long.
+    const auto isNonZero = [](char digit) { return digit != '0'; };
+    std::size_t compared = 0;
+    for (std::size_t i = n.size; i-- > 0;) {
+        const int width = i + 1 == n.size ? topDigits : kLimbDigits;
+        char text[kLimbDigits];
+        writeDigitsBackward(text + width, n.limb[i], width);
+        const std::size_t common = std::min(static_cast<std::size_t>(width), number.count - compared);
+        const int order = std::memcmp(number.digits + compared, text, common);
+        if (order != 0) return order < 0 ? -1 : 1;
+        compared += common;
+        if (compared == number.count) {
+            const bool expansionGoesOn = std::any_of(text + common, text + width, isNonZero) ||
+                                         std::any_of(n.limb, n.limb + i, [](std::uint32_t limb) { return limb != 0; });
+            if (expansionGoesOn) return -1;
+            return number.truncated ? 1 : 0;
+        }
+    }
+    // The expansion ended first; the number's further digits may all be zeros.
+    return number.truncated || std::any_of(number.digits + compared, number.digits + number.count, isNonZero) ? 1 : 0;
 }
 
 }  // namespace corvalen

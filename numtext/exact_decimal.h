@@ -1,12 +1,12 @@
 // The exact decimal expansion of a double or of a point halfway between two: the slow step that is always right.
 //
 // Every finite double is m * 2^q, a finite decimal fraction with at most 767
-// significant digits. Producing all of them with schoolbook big-integer
-// arithmetic is slow but cannot be wrong, so both conversions fall back to
-// it where their products with a power of five cannot decide: the 17-digit
-// rounding expands the double, the number conversion the halfway point that
-// it compares a number's digits with. The tests use it as their oracle.
-// Fixed-size storage: nothing is allocated.
+// significant digits. Producing them with schoolbook big-integer arithmetic
+// is slow but cannot be wrong, so both conversions fall back to it where
+// their products with a power of five cannot decide: the 17-digit rounding
+// expands the double, the number conversion compares a number's digits with
+// the halfway point's, writing out only as many as the comparison reaches.
+// The tests use it as their oracle. Fixed-size storage: nothing is allocated.
 #pragma once
 
 #include <cstddef>
@@ -34,5 +34,21 @@ void exactDecimal(double value, ExactDecimal& out);
 // Exact expansion of significand * 2^binaryExponent, for a double's
 // (significand, exponent) pair or a halfway point's (2m + 1, q - 1).
 void exactDecimal(std::uint64_t significand, int binaryExponent, ExactDecimal& out);
+
+// A positive decimal number given by its digits: 0.d1d2...d(count) *
+// 10^pointPosition with d1 != 0, and beyond the digits given only zeros,
+// unless `truncated` says that a dropped one was not.
+struct DecimalDigits {
+    const char* digits;
+    std::size_t count;
+    bool truncated;
+    std::int64_t pointPosition;
+};
+
+// The sign of number - significand * 2^binaryExponent, for a non-zero
+// significand, as comparing the number with that value's exact expansion
+// would give it. A truncated number must have more digits than any
+// expansion (kMaxExactDigits or more), so that its given ones decide.
+int compareWithExpansion(const DecimalDigits& number, std::uint64_t significand, int binaryExponent);
 
 }  // namespace corvalen

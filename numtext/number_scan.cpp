@@ -22,10 +22,10 @@
 // power's error and the dropped digits stay below a hundredth of a unit),
 // so one comparison with the point halfway to the next double decides. A
 // halfway point, (2m + 1) * 2^(q - 1), is a decimal fraction of
-// at most 768 significant digits, which the exact expansion writes out, so
-// comparing it with the number's first 800 digits, and whether a later one
-// was non-zero, decides exactly. No number costs more than that one
-// expansion, whatever its exponent or length.
+// at most 768 significant digits, so comparing its exact expansion with the
+// number's first 800 digits, and whether a later one was non-zero, decides
+// exactly. No number costs more than that one expansion, whatever its
+// exponent or length.
 //
 // Positive doubles are ordered as their bit patterns, so the next double up
 // is the pattern one above, up to infinity's; the sign comes last, so the
@@ -38,7 +38,6 @@
 #include <array>
 #include <bit>
 #include <cstdint>
-#include <cstring>
 #include <utility>
 
 #include "numtext/binary_double.h"
@@ -130,28 +129,6 @@ constexpr auto kPowersOfFiveIn64Bits = [] {
 
 // ---- the exact step
 
-// The number's kept digits in one run, as the expansion writes its own.
-struct NumberDigits {
-    char digits[kMaxSignificantDigits];
-    std::size_t count;
-    bool truncated;
-    std::int64_t pointPosition;
-};
-
-// The sign of |number| - expansion, both non-zero and 0.d1d2... * 10^P with d1 != 0.
-int compare(const NumberDigits& number, const ExactDecimal& expansion) {
-    if (number.pointPosition != expansion.pointPosition) {
-        return number.pointPosition < expansion.pointPosition ? -1 : 1;
-    }
-    const std::size_t common = std::min(number.count, expansion.count);
-    const int order = std::memcmp(number.digits, expansion.digits, common);
-    if (order != 0) return order < 0 ? -1 : 1;
-    // An expansion ends in a non-zero digit; the number's further digits may all be zeros.
-    if (expansion.count > common) return -1;
-    const auto isNonZero = [](char digit) { return digit != '0'; };
-    return number.truncated || std::any_of(number.digits + common, number.digits + number.count, isNonZero);
-}
-
 // The product's second looks, which few numbers need: a binary fraction
 // decided by its exact quotient, and a number of more than 19 digits, which
 // rounds to w's double or the next one up, decided where w + 1 rounds alike.
@@ -188,24 +165,24 @@ std::uint64_t detail::roundByProduct(const ScannedNumber& number) {
 // Never inlined, like the product's second looks: the reader inlines the
 // conversion into its loop (spectrum_reader.cpp), where this step's digits
 // and expansion would take the registers of every number.
+static_assert(kMaxSignificantDigits >= kMaxExactDigits, "a truncated number must keep more digits than any expansion has");
+
 [[gnu::noinline]] std::uint64_t detail::nearestByHalfwayPoint(const ScannedNumber& number, std::uint64_t below) {
     if (below >= kInfinityBits) return kInfinityBits;
-    NumberDigits digits;
+    // The kept digits in one run: the leading ones were accumulated as an integer.
+    char digits[kMaxSignificantDigits];
     const auto keptCount = std::min<std::int64_t>(number.significantCount, kMaxSignificantDigits);
-    digits.count = static_cast<std::size_t>(keptCount);
+    const auto count = static_cast<std::size_t>(keptCount);
     const auto leadingCount = static_cast<int>(std::min<std::int64_t>(keptCount, kLeadingDigits));
-    writeDigitsBackward(digits.digits + leadingCount, number.leadingValue, leadingCount);
-    std::copy(number.digits + leadingCount, number.digits + digits.count, digits.digits + leadingCount);
-    digits.truncated = number.truncated;
-    digits.pointPosition = number.pointPosition;
+    writeDigitsBackward(digits + leadingCount, number.leadingValue, leadingCount);
+    std::copy(number.digits + leadingCount, number.digits + count, digits + leadingCount);
 
     // The halfway point to the next double up, (2m + 1) * 2^(q - 1); it rounds
     // up past it, and on it when this double's significand is odd.
     const BinaryDouble decoded = decodeDouble(bit_cast<double>(below));
     const int exponent = decoded.kind == DoubleKind::Zero ? kSubnormalExponent : decoded.exponent;
-    ExactDecimal halfway;
-    exactDecimal(2 * decoded.significand + 1, exponent - 1, halfway);
-    const int order = compare(digits, halfway);
+    const int order = compareWithExpansion({digits, count, number.truncated, number.pointPosition},
+                                           2 * decoded.significand + 1, exponent - 1);
     return order > 0 || (order == 0 && (below & 1) != 0) ? below + 1 : below;
 }
 

@@ -4,7 +4,8 @@
 // its own here: known expansions written out in full where they are short,
 // digit counts and both ends where they are long (the longest expansions
 // are what the fixed storage is sized for), and glibc's "%.800e", which
-// prints a double's exact value, for a spread of random doubles.
+// prints a double's exact value, for a spread of random doubles; and the
+// comparison of a number's digits with an expansion, cut anywhere.
 #include "numtext/exact_decimal.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <utility>
 
 namespace corvalen {
 namespace {
@@ -163,6 +165,52 @@ TEST(ExactDecimal, HalfwayPointsFromASignificandAndExponent) {
         expectLongExpansion(expand(c.significand, c.exponent), c.expected);
     }
     EXPECT_EQ(expand(0, 12).digits, "");
+}
+
+// The comparison writes the expansion out a limb of nine digits at a time
+// and stops at the first that differs, so a number may end, or differ,
+// anywhere within a limb or on its edge: every cut of a few expansions, short
+// and long, is compared, as it stands, with its last digit one up or down,
+// and with further digits after the whole expansion.
+TEST(ExactDecimal, ComparesANumberWithTheExpansionWhereverTheyDiffer) {
+    const std::pair<std::uint64_t, int> values[] = {
+        {1, -1075},                                    // 752 digits
+        {(std::uint64_t{1} << 54) - 1, -1075},         // 768, the longest
+        {(std::uint64_t{1} << 54) - 1, 970},           // 309 integer digits
+        {(std::uint64_t{1} << 53) + 1, 0},             // 16
+        {std::uint64_t{3} << 20, -21},                 // 15 * 10^-1
+        {0x1234'5678'9ABC'DEF1, -100},
+    };
+    const auto compare = [](const std::string& digits, bool truncated, std::int64_t point, std::uint64_t m, int q) {
+        return compareWithExpansion({digits.data(), digits.size(), truncated, point}, m, q);
+    };
+    for (const auto& [m, q] : values) {
+        const Expansion e = expand(m, q);
+        SCOPED_TRACE(testing::Message() << m << " * 2^" << q << ", " << e.digits.size() << " digits");
+        for (std::size_t k = 1; k <= e.digits.size(); ++k) {
+            SCOPED_TRACE(testing::Message() << "cut after digit " << k);
+            std::string cut = e.digits.substr(0, k);
+            // An expansion's last digit is non-zero, so any shorter cut lies below it.
+            EXPECT_EQ(compare(cut, false, e.pointPosition, m, q), k == e.digits.size() ? 0 : -1);
+            if (cut.back() != '9') {
+                ++cut.back();
+                EXPECT_EQ(compare(cut, false, e.pointPosition, m, q), 1);
+                --cut.back();
+            }
+            if (cut.back() != (k == 1 ? '1' : '0')) {
+                --cut.back();
+                EXPECT_EQ(compare(cut, false, e.pointPosition, m, q), -1);
+            }
+        }
+        EXPECT_EQ(compare(e.digits + "000", false, e.pointPosition, m, q), 0);
+        EXPECT_EQ(compare(e.digits + "0001", false, e.pointPosition, m, q), 1);
+        const std::string padded = e.digits + std::string(kMaxExactDigits - e.digits.size(), '0');
+        EXPECT_EQ(compare(padded, false, e.pointPosition, m, q), 0);
+        EXPECT_EQ(compare(padded, true, e.pointPosition, m, q), 1);
+        // The point decides before any digit does.
+        EXPECT_EQ(compare("9", false, e.pointPosition - 1, m, q), -1);
+        EXPECT_EQ(compare("1", false, e.pointPosition + 1, m, q), 1);
+    }
 }
 
 // glibc prints the exact value under "%.*e" when asked for enough digits;
