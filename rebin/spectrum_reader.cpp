@@ -40,8 +40,10 @@ void endAtText(ReadOutcome& outcome, const ByteSource& in) {
 // Everything the loop calls is inlined into it: the two scans of a pair,
 // the white space between them and the conversion's product then share
 // registers instead of saving them at every call. The conversion's rare
-// steps are kept out (number_scan.cpp).
-[[gnu::flatten]] ReadOutcome readSpectrum(ByteSource& in, AmplitudeFormat format, InputSpectrum& spectrum) {
+// steps are kept out (number_scan.cpp). It starts on a cache line of its
+// own, so that where its loops fall in the lines, which moves its speed
+// measurably, does not shift whenever code placed before it changes size.
+[[gnu::flatten, gnu::aligned(64)]] ReadOutcome readSpectrum(ByteSource& in, AmplitudeFormat format, InputSpectrum& spectrum) {
     const double toRms = format == AmplitudeFormat::Peak ? std::sqrt(2.0) / 2.0 : 1.0;
     ReadOutcome outcome;
     ScannedNumber number;
