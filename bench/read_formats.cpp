@@ -20,12 +20,11 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
-#include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "rebin/spectrum_reader.h"
-#include "support/memory_file.h"
 
 namespace {
 
@@ -40,12 +39,30 @@ struct Reading {
     double sum;
 };
 
+// The file's bytes as a file's reads hand them out, copied into the reader's
+// buffer; read from the same memory as the loop reads, without a fresh copy
+// of the whole file for every turn.
+class TextReader final : public corvalen::ByteReader {
+public:
+    explicit TextReader(std::string_view text) : text_(text) {}
+    Result readSome(char* into, std::size_t capacity) override {
+        const std::size_t count = std::min(capacity, text_.size() - at_);
+        std::memcpy(into, text_.data() + at_, count);
+        at_ += count;
+        return {count, false};
+    }
+
+private:
+    std::string_view text_;
+    std::size_t at_ = 0;
+};
+
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 // Neither side is inlined into the other's loop, so that each is compiled
 // as it would be alone, and a profile shows the two apart.
 [[gnu::noinline]] Reading readWithReader(const std::string& text, corvalen::InputSpectrum& spectrum, char* storage) {
-    corvalen::testing::MemoryFile file(text);
+    TextReader file(text);
     const Clock::time_point start = Clock::now();
     corvalen::ByteSource in(file, storage, kStorage);
     corvalen::skipHeaderLines(in, kHeaderLines);
