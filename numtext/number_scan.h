@@ -107,11 +107,16 @@ struct MantissaScan {
     std::int64_t significantCount = 0;
 };
 
+// Leading zeros leave the value 0 and so are not counted: a test of the
+// digit itself would be a branch that numbers such as 0.5 and 1.5, mixed
+// in a column, send either way.
 inline void takeMantissaDigit(MantissaScan& mantissa, ScannedNumber& out, int c) {
-    if (mantissa.significantCount == 0 && c == '0') return;
     if (mantissa.significantCount < kLeadingDigits) {
         mantissa.leadingValue = mantissa.leadingValue * 10 + static_cast<unsigned>(c - '0');
-    } else if (mantissa.significantCount < kMaxSignificantDigits) {
+        mantissa.significantCount += mantissa.leadingValue != 0 ? 1 : 0;
+        return;
+    }
+    if (mantissa.significantCount < kMaxSignificantDigits) {
         out.digits[mantissa.significantCount] = static_cast<char>(c);
     } else if (c != '0') {
         out.truncated = true;
