@@ -235,8 +235,10 @@ void scanToken(Source& in, ScannedNumber& out) {
 
 }  // namespace detail
 
-// Scans one number after white space. The record is filled even on failure
-// (reason says why); the source stands on the first character not taken.
+// Scans one number that begins at the source's next byte, where white space
+// has been skipped already (as the spectrum reader does to look ahead). The
+// record is filled even on failure (reason says why); the source stands on
+// the first character not taken.
 //
 // A source that shows its buffered bytes (ByteSource) has the number scanned
 // where they stand. The scan decides on each byte as it comes, so where it
@@ -244,8 +246,7 @@ void scanToken(Source& in, ScannedNumber& out) {
 // the token; where it ran to their end, the token may go on past a refill,
 // and it is scanned again from the source.
 template <class Source>
-void scanNumber(Source& in, ScannedNumber& out) {
-    skipSpace(in);
+void scanNumberHere(Source& in, ScannedNumber& out) {
     if constexpr (requires { in.buffered(); }) {
         const std::string_view buffered = in.buffered();
         detail::ByteWindow window{buffered.data(), buffered.data() + buffered.size()};
@@ -256,6 +257,13 @@ void scanNumber(Source& in, ScannedNumber& out) {
         }
     }
     detail::scanToken(in, out);
+}
+
+// Scans one number after white space.
+template <class Source>
+void scanNumber(Source& in, ScannedNumber& out) {
+    skipSpace(in);
+    scanNumberHere(in, out);
 }
 
 namespace detail {

@@ -53,7 +53,7 @@ void endAtText(ReadOutcome& outcome, const ByteSource& in) {
             // What follows the last point that fits: only another number
             // means points are dropped; text is told as text, as before the cap.
             if (lookAhead(in) == Ahead::Token) {
-                scanNumber(in, number);
+                scanNumberHere(in, number);
                 if (number.reason == ScanReason::Ok) {
                     outcome.end = ReadEnd::TooManyPoints;
                 } else {
@@ -70,7 +70,7 @@ void endAtText(ReadOutcome& outcome, const ByteSource& in) {
             break;
         }
         const std::int64_t frequencyLine = in.line();
-        scanNumber(in, number);
+        scanNumberHere(in, number);
         if (number.reason != ScanReason::Ok) {
             endAtText(outcome, in);
             break;
@@ -84,7 +84,7 @@ void endAtText(ReadOutcome& outcome, const ByteSource& in) {
             case Ahead::FileEnd: break;
             case Ahead::EndMark: outcome.end = ReadEnd::EndMark; break;
             case Ahead::Token:
-                scanNumber(in, number);
+                scanNumberHere(in, number);
                 if (number.reason == ScanReason::Ok) {
                     amplitude = toDouble(number);
                     lastPoint = false;
