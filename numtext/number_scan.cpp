@@ -162,11 +162,11 @@ std::uint64_t detail::roundByProduct(const ScannedNumber& number) {
     return bits;
 }
 
+static_assert(kMaxSignificantDigits >= kMaxExactDigits, "a truncated number must keep more digits than any expansion has");
+
 // Never inlined, like the product's second looks: the reader inlines the
 // conversion into its loop (spectrum_reader.cpp), where this step's digits
 // and expansion would take the registers of every number.
-static_assert(kMaxSignificantDigits >= kMaxExactDigits, "a truncated number must keep more digits than any expansion has");
-
 [[gnu::noinline]] std::uint64_t detail::nearestByHalfwayPoint(const ScannedNumber& number, std::uint64_t below) {
     if (below >= kInfinityBits) return kInfinityBits;
     // The kept digits in one run: the leading ones were accumulated as an integer.
