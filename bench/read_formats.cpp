@@ -1,14 +1,19 @@
 // Times the spectrum reader against a bare std::from_chars loop on the same files, in one process, turn by turn.
 //
 // The reader is what the program runs on its input: header lines skipped,
-// then every pair scanned, converted and stored, from a byte source over the
-// file's bytes in memory. The loop is the least a reader of such a file
-// could do with the standard library: skip white space, std::from_chars a
-// double, add it up. The two take turns on each file, so that a machine whose
-// speed drifts slows both alike; each turn gives a ratio, and the median of
-// those ratios is printed with each side's median time. Both sides must read
-// the same count of numbers, and the reader the same doubles, or the file is
-// not what the comparison is about.
+// then every pair scanned, converted and stored, from a byte source that
+// copies the file's bytes into its buffer as the program's reads do. The
+// loop is the least a reader of such a file could do with the standard
+// library: skip white space, std::from_chars a double, add it up. It runs
+// twice: over the file's bytes where they stand in memory, and fed as the
+// reader is, through reads of the same size into a buffer of its own, so
+// that the second comparison is of two readers of a file and the first also
+// charges the reader for the copy that its reads make. The three take turns
+// on each file, so that a machine whose speed drifts slows all alike; each
+// turn gives the reader's two ratios, and the medians of those ratios are
+// printed with each side's median time. All must read the same count of
+// numbers, and the same doubles, or the file is not what the comparison is
+// about.
 //
 // Usage: corvalen_read_formats TURNS FILE...
 #include <algorithm>
@@ -99,6 +104,51 @@ bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' ||
     return {std::chrono::duration<double>(Clock::now() - start).count(), numbers, sum};
 }
 
+// The same loop fed through the reads a file's reader makes: a number that
+// a read cuts at the buffer's end is moved to its front and finished by the
+// next read, so each read converts up to its last white space.
+[[gnu::noinline]] Reading readWithFromCharsThroughReads(const std::string& text, char* storage) {
+    TextReader file(text);
+    const Clock::time_point start = Clock::now();
+    std::size_t held = 0;
+    bool ended = false;
+    int headerLines = kHeaderLines;
+    long numbers = 0;
+    double sum = 0.0;
+    while (!ended) {
+        const std::size_t count = file.readSome(storage + held, kStorage - held).count;
+        ended = count == 0;
+        held += count;
+        const char* at = storage;
+        const char* const end = storage + held;
+        const char* limit = end;
+        if (!ended) {
+            while (limit != at && !isSpace(limit[-1])) --limit;
+            if (limit == at) break;  // a token longer than the buffer: not a file of numbers
+        }
+        for (; headerLines > 0 && at != limit; --headerLines) {
+            const void* lineFeed = std::memchr(at, '\n', static_cast<std::size_t>(limit - at));
+            at = lineFeed == nullptr ? limit : static_cast<const char*>(lineFeed) + 1;
+        }
+        for (;;) {
+            while (at != limit && isSpace(*at)) ++at;
+            if (at == limit) break;
+            double value = 0.0;
+            const std::from_chars_result result = std::from_chars(at, limit, value);
+            if (result.ec != std::errc()) {
+                ended = true;
+                break;
+            }
+            sum += value;
+            ++numbers;
+            at = result.ptr;
+        }
+        held = static_cast<std::size_t>(end - at);
+        std::memmove(storage, at, held);
+    }
+    return {std::chrono::duration<double>(Clock::now() - start).count(), numbers, sum};
+}
+
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
@@ -114,7 +164,9 @@ int main(int argc, char** argv) {
     }
     auto spectrum = std::make_unique<corvalen::InputSpectrum>();
     auto storage = std::make_unique<char[]>(kStorage);
-    std::printf("%-28s %12s %12s %16s\n", "file", "reader ms", "loop ms", "reader / loop");
+    auto loopStorage = std::make_unique<char[]>(kStorage);
+    std::printf("%-20s %10s %10s %10s %14s %14s\n", "file", "reader ms", "loop ms", "reads ms", "reader / loop",
+                "reader / reads");
     for (int f = 2; f < argc; ++f) {
         std::ifstream stream(argv[f], std::ios::binary);
         const std::string text{std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
@@ -122,23 +174,29 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "cannot read %s\n", argv[f]);
             return 1;
         }
-        std::vector<double> reader, loop, ratio;
+        std::vector<double> reader, loop, reads, ratio, readsRatio;
         for (int turn = 0; turn <= turns; ++turn) {
             const Reading a = readWithReader(text, *spectrum, storage.get());
             const Reading b = readWithFromChars(text);
-            if (a.numbers != b.numbers || a.sum != b.sum) {
-                std::fprintf(stderr, "%s: the reader took %ld numbers summing to %.17g, the loop %ld summing to %.17g\n",
-                             argv[f], a.numbers, a.sum, b.numbers, b.sum);
+            const Reading c = readWithFromCharsThroughReads(text, loopStorage.get());
+            if (a.numbers != b.numbers || a.sum != b.sum || c.numbers != b.numbers || c.sum != b.sum) {
+                std::fprintf(stderr,
+                             "%s: the reader took %ld numbers summing to %.17g, the loop %ld summing to %.17g, "
+                             "the loop through reads %ld summing to %.17g\n",
+                             argv[f], a.numbers, a.sum, b.numbers, b.sum, c.numbers, c.sum);
                 return 1;
             }
             if (turn == 0) continue;  // the first turn warms the caches
             reader.push_back(a.seconds);
             loop.push_back(b.seconds);
+            reads.push_back(c.seconds);
             ratio.push_back(a.seconds / b.seconds);
+            readsRatio.push_back(a.seconds / c.seconds);
         }
         const char* name = std::strrchr(argv[f], '/');
-        std::printf("%-28s %12.2f %12.2f %16.2f\n", name == nullptr ? argv[f] : name + 1, 1000 * median(reader),
-                    1000 * median(loop), median(ratio));
+        std::printf("%-20s %10.2f %10.2f %10.2f %14.2f %14.2f\n", name == nullptr ? argv[f] : name + 1,
+                    1000 * median(reader), 1000 * median(loop), 1000 * median(reads), median(ratio),
+                    median(readsRatio));
     }
     return 0;
 }
