@@ -64,6 +64,35 @@ private:
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
+struct Tally {
+    long numbers = 0;
+    double sum = 0.0;
+};
+
+// Passes over up to `lines` lines, counting down those passed.
+const char* skipLines(const char* at, const char* end, int& lines) {
+    for (; lines > 0 && at != end; --lines) {
+        const void* lineFeed = std::memchr(at, '\n', static_cast<std::size_t>(end - at));
+        at = lineFeed == nullptr ? end : static_cast<const char*>(lineFeed) + 1;
+    }
+    return at;
+}
+
+// The loop itself: skip white space, convert, add up. Returns where it
+// stopped, at `end` or on text that is not a number.
+const char* convertNumbers(const char* at, const char* end, Tally& tally) {
+    for (;;) {
+        while (at != end && isSpace(*at)) ++at;
+        if (at == end) return at;
+        double value = 0.0;
+        const std::from_chars_result result = std::from_chars(at, end, value);
+        if (result.ec != std::errc()) return at;
+        tally.sum += value;
+        ++tally.numbers;
+        at = result.ptr;
+    }
+}
+
 // Neither side is inlined into the other's loop, so that each is compiled
 // as it would be alone, and a profile shows the two apart.
 [[gnu::noinline]] Reading readWithReader(const std::string& text, corvalen::InputSpectrum& spectrum, char* storage) {
@@ -83,25 +112,11 @@ bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' ||
 
 [[gnu::noinline]] Reading readWithFromChars(const std::string& text) {
     const Clock::time_point start = Clock::now();
-    const char* at = text.data();
-    const char* const end = at + text.size();
-    for (int line = 0; line < kHeaderLines && at != end; ++line) {
-        const void* lineFeed = std::memchr(at, '\n', static_cast<std::size_t>(end - at));
-        at = lineFeed == nullptr ? end : static_cast<const char*>(lineFeed) + 1;
-    }
-    long numbers = 0;
-    double sum = 0.0;
-    for (;;) {
-        while (at != end && isSpace(*at)) ++at;
-        if (at == end) break;
-        double value = 0.0;
-        const std::from_chars_result result = std::from_chars(at, end, value);
-        if (result.ec != std::errc()) break;
-        sum += value;
-        ++numbers;
-        at = result.ptr;
-    }
-    return {std::chrono::duration<double>(Clock::now() - start).count(), numbers, sum};
+    const char* const end = text.data() + text.size();
+    int headerLines = kHeaderLines;
+    Tally tally;
+    convertNumbers(skipLines(text.data(), end, headerLines), end, tally);
+    return {std::chrono::duration<double>(Clock::now() - start).count(), tally.numbers, tally.sum};
 }
 
 // The same loop fed through the reads a file's reader makes: a number that
@@ -113,40 +128,23 @@ bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' ||
     std::size_t held = 0;
     bool ended = false;
     int headerLines = kHeaderLines;
-    long numbers = 0;
-    double sum = 0.0;
+    Tally tally;
     while (!ended) {
         const std::size_t count = file.readSome(storage + held, kStorage - held).count;
         ended = count == 0;
         held += count;
-        const char* at = storage;
         const char* const end = storage + held;
         const char* limit = end;
         if (!ended) {
-            while (limit != at && !isSpace(limit[-1])) --limit;
-            if (limit == at) break;  // a token longer than the buffer: not a file of numbers
+            while (limit != storage && !isSpace(limit[-1])) --limit;
+            if (limit == storage) break;  // a token longer than the buffer: not a file of numbers
         }
-        for (; headerLines > 0 && at != limit; --headerLines) {
-            const void* lineFeed = std::memchr(at, '\n', static_cast<std::size_t>(limit - at));
-            at = lineFeed == nullptr ? limit : static_cast<const char*>(lineFeed) + 1;
-        }
-        for (;;) {
-            while (at != limit && isSpace(*at)) ++at;
-            if (at == limit) break;
-            double value = 0.0;
-            const std::from_chars_result result = std::from_chars(at, limit, value);
-            if (result.ec != std::errc()) {
-                ended = true;
-                break;
-            }
-            sum += value;
-            ++numbers;
-            at = result.ptr;
-        }
+        const char* const at = convertNumbers(skipLines(storage, limit, headerLines), limit, tally);
+        if (at != limit) ended = true;  // text that is not a number
         held = static_cast<std::size_t>(end - at);
         std::memmove(storage, at, held);
     }
-    return {std::chrono::duration<double>(Clock::now() - start).count(), numbers, sum};
+    return {std::chrono::duration<double>(Clock::now() - start).count(), tally.numbers, tally.sum};
 }
 
 double median(std::vector<double> values) {
