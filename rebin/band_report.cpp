@@ -8,14 +8,20 @@
 
 namespace corvalen {
 
-void sumBandEnergy(SpectrumPoints points, BandTable& bands) {
+long sumBandEnergy(SpectrumPoints points, BandTable& bands) {
+    long aboveGrid = 0;
     for (long k = 0; k < points.count; ++k) {
         const double f = points.frequency[k];
         // Later points are not summed even when their frequencies fall again.
         if (f > kTopSummedFrequencyHz) break;
         const long b = findBand(bands, f);
-        if (b != 0) bands.sum[b] += points.amplitude[k] * points.amplitude[k];
+        if (b != 0) {
+            bands.sum[b] += points.amplitude[k] * points.amplitude[k];
+        } else if (bands.bandsHaveWidth && f >= bands.upperEdge[bands.lastBand]) [[unlikely]] {
+            ++aboveGrid;
+        }
     }
+    return aboveGrid;
 }
 
 std::size_t formatBandRecord(double centre, double amplitude, char* out) {

@@ -25,9 +25,13 @@ namespace corvalen {
 constexpr double kTopSummedFrequencyHz = 10'000.0;
 constexpr double kAmplitudeFloor = 1e-20;
 
-void sumBandEnergy(SpectrumPoints points, BandTable& bands);
-inline void sumBandEnergy(const InputSpectrum& spectrum, BandTable& bands) {
-    sumBandEnergy(pointsOf(spectrum), bands);
+// Returns how many of the summed points lay at or above the grid's top, in
+// no band: the grid ends early (199,999 bands of a fine resolution end
+// below 10,000 Hz), which the program leaves to its manual and the page and
+// the package tell.
+long sumBandEnergy(SpectrumPoints points, BandTable& bands);
+inline long sumBandEnergy(const InputSpectrum& spectrum, BandTable& bands) {
+    return sumBandEnergy(pointsOf(spectrum), bands);
 }
 
 // The report's rule without its text. The report goes through the bands

@@ -25,7 +25,7 @@ RunOutcome convertSpectrum(ByteSource& input, ByteSink& output, const Conversion
     buildBandGrid(settings.resolution, bands);
     outcome.lastBand = bands.lastBand;
     stages.summationNext(spectrum, bands);
-    sumBandEnergy(spectrum, bands);
+    outcome.aboveGrid = sumBandEnergy(spectrum, bands);
     stages.reportNext(output);
     outcome.records = writeBandReport(spectrum, bands, output);
     if (!output.flush()) [[unlikely]] outcome.end = RunEnd::WriteFailed;

@@ -60,7 +60,7 @@ RunOutcome rebinPoints(SpectrumPoints points, double resolution, BandTable& band
     warnIfFrequenciesFall(points, outcome);
     buildBandGrid(resolution, bands);
     outcome.lastBand = bands.lastBand;
-    sumBandEnergy(points, bands);
+    outcome.aboveGrid = sumBandEnergy(points, bands);
     outcome.records = forEachReportedBand(bands, finishBandAmplitudes(points, bands), visit);
     return outcome;
 }

@@ -63,6 +63,9 @@ struct RunOutcome {
     long points = 0;    // points read, or given
     long records = 0;   // band records written, or reported
     long lastBand = 0;  // the grid's last band; 0 before a grid was built
+    // Points up to 10,000 Hz that lay at or above the grid's top, in no
+    // band: a resolution so fine that the grid ended early.
+    long aboveGrid = 0;
     // In the order the console tells them.
     RunWarning warnings[kMaxWarnings] = {};
     int warningCount = 0;

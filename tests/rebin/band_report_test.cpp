@@ -81,6 +81,32 @@ TEST(BandSummation, SummationStopsAtTheFirstPointAbove10000Hz) {
     EXPECT_EQ(run.file, record("  10000.00", " 1.0000e+000"));
 }
 
+// 199,999 bands of 0.01 Hz end at 1999.995 Hz: the points from there up to
+// 10,000 Hz are in no band, and the summation counts them; points below
+// band 1, or past 10,000 Hz, or on a grid without width, are not such.
+TEST(BandSummation, CountsThePointsAboveAGridThatEndsEarly) {
+    struct Case {
+        const char* name;
+        double df;
+        std::vector<double> frequencies;
+        long aboveGrid;
+    } cases[] = {
+        {"fine grid",          0.01,  {0.001, 1999.99, 1999.996, 5000, 10000, 10000.5, 3000}, 3},
+        {"grid above the data", 10.0, {1, 15, 9999, 10000},                                  0},
+        {"no width",            0.0,  {1, 15, 9999},                                         0},
+    };
+    for (const Case& c : cases) {
+        auto spectrum = std::make_unique<InputSpectrum>();
+        for (double f : c.frequencies) {
+            spectrum->frequency[spectrum->count] = f;
+            spectrum->amplitude[spectrum->count++] = 1.0;
+        }
+        auto bands = std::make_unique<BandTable>();
+        buildBandGrid(c.df, *bands);
+        EXPECT_EQ(sumBandEnergy(*spectrum, *bands), c.aboveGrid) << c.name;
+    }
+}
+
 TEST(BandReport, RecordsFloorAndStopRule) {
     struct Case {
         const char* name;
