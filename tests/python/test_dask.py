@@ -33,7 +33,7 @@ def test_a_cluster_of_two_worker_processes_converts_the_folder_as_convert_does(s
     settings = dict(header_lines=3, amplitude="peak", resolution=10.0)
     with distributed.LocalCluster(n_workers=2, threads_per_worker=1, dashboard_address=None) as cluster, \
             distributed.Client(cluster) as client:
-        results = convert_with_dask.convert_folder(spectra, tmp_path / "bands", **settings)
+        results = client.sync(convert_with_dask.convert_folder, client, spectra, tmp_path / "bands", **settings)
         imported = client.run(lambda: "corvalen" in sys.modules)
         # The command line, given the cluster's address, as it would be given a remote one.
         done = subprocess.run([sys.executable, str(EXAMPLE), str(spectra), str(tmp_path / "by_command"),
