@@ -6,7 +6,6 @@ import sys
 import warnings
 
 import distributed
-import pytest
 
 import corvalen
 from conftest import ROOT
@@ -14,19 +13,6 @@ from conftest import ROOT
 EXAMPLE = ROOT / "python" / "examples" / "convert_folder_with_dask.py"
 sys.path.insert(0, str(EXAMPLE.parent))
 import convert_folder_with_dask as convert_with_dask  # noqa: E402
-
-
-@pytest.fixture
-def spectra(tmp_path):
-    """A folder of variations of the example, one with a footer that the reader warns about, and a file to leave alone."""
-    example = (ROOT / "examples" / "machine_spectrum.txt").read_bytes()
-    folder = tmp_path / "spectra"
-    folder.mkdir()
-    for number in range(5):
-        (folder / f"run{number}.txt").write_bytes(example.replace(b"\n0.00", b"\n%d.00" % number, 1))
-    (folder / "with_footer.txt").write_bytes(example + b"END\n")
-    (folder / "notes.md").write_text("not a spectrum")
-    return folder
 
 
 def test_a_cluster_of_two_worker_processes_converts_the_folder_as_convert_does(spectra, tmp_path):
