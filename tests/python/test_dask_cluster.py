@@ -1,4 +1,4 @@
-"""The Dask example on a scheduler and workers of their own, each a separate process, as the README's cluster recipe starts them.
+"""The Dask example on a scheduler and workers of its own, processes started as the README's cluster recipe starts them.
 
 Each server runs on the python that the test gives it (the environment's,
 or Debian's, which does not see the environment), listens on 127.0.0.1 alone,
@@ -66,7 +66,7 @@ class Cluster:
                                             "--idle-timeout", "600"])
         deadline = time.monotonic() + 60
         while not self.address:
-            assert process.poll() is None, f"the scheduler ended with status {process.returncode}:\n{self.log('scheduler')}"
+            assert process.poll() is None, f"the scheduler ended ({process.returncode}):\n{self.log('scheduler')}"
             assert time.monotonic() < deadline, f"the scheduler gave no address:\n{self.log('scheduler')}"
             try:
                 self.address = json.loads(file.read_text())["address"]
@@ -174,7 +174,8 @@ def test_files_that_fail_are_named_with_their_errors_and_fail_the_run_the_others
     here["blocked.txt"] = converted_here(spectra / "blocked.txt", bands / "blocked.txt")
     failures = [f"{name}: {type(error).__name__}: {error}" for name, error in sorted(here.items())
                 if isinstance(error, Exception)]
-    assert [line.split(": ")[:2] for line in failures] == [["blocked.txt", "IsADirectoryError"], ["memory.txt", "OSError"]]
+    assert [line.split(": ")[:2] for line in failures] == [["blocked.txt", "IsADirectoryError"],
+                                                           ["memory.txt", "OSError"]]
     assert done.stderr.splitlines() == failures
     assert done.stdout.splitlines() == ["a.txt: 8201 points, 1000 bands", "c.txt: 8201 points, 1000 bands"]
     for name in ("a.txt", "c.txt"):
