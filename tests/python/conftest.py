@@ -1,4 +1,4 @@
-"""What the package's tests share: the program to compare with, run as a user runs it, and the program's record layout.
+"""What the package's tests share: the program to compare with, run as a user runs it, the program's record layout, and a folder of spectra for the Dask example.
 
 The package must give the program's bytes, so the tests run the built
 program on the same files with piped answers (without a terminal its final
@@ -69,6 +69,19 @@ def run_program(program):
                           written.read_bytes() if written.is_file() else None)
 
     return run
+
+
+@pytest.fixture
+def spectra(tmp_path):
+    """A folder of variations of the example, one with a footer that the reader warns about, and a file to leave alone."""
+    example = (ROOT / "examples" / "machine_spectrum.txt").read_bytes()
+    folder = tmp_path / "spectra"
+    folder.mkdir()
+    for number in range(5):
+        (folder / f"run{number}.txt").write_bytes(example.replace(b"\n0.00", b"\n%d.00" % number, 1))
+    (folder / "with_footer.txt").write_bytes(example + b"END\n")
+    (folder / "notes.md").write_text("not a spectrum")
+    return folder
 
 
 _EXACT = Context(prec=1200, rounding=ROUND_HALF_UP)

@@ -6,7 +6,6 @@ import sys
 import warnings
 
 import distributed
-import pytest
 
 import corvalen
 from conftest import ROOT
@@ -16,24 +15,11 @@ sys.path.insert(0, str(EXAMPLE.parent))
 import convert_folder_with_dask as convert_with_dask  # noqa: E402
 
 
-@pytest.fixture
-def spectra(tmp_path):
-    """A folder of variations of the example, one with a footer that the reader warns about, and a file to leave alone."""
-    example = (ROOT / "examples" / "machine_spectrum.txt").read_bytes()
-    folder = tmp_path / "spectra"
-    folder.mkdir()
-    for number in range(5):
-        (folder / f"run{number}.txt").write_bytes(example.replace(b"\n0.00", b"\n%d.00" % number, 1))
-    (folder / "with_footer.txt").write_bytes(example + b"END\n")
-    (folder / "notes.md").write_text("not a spectrum")
-    return folder
-
-
 def test_a_cluster_of_two_worker_processes_converts_the_folder_as_convert_does(spectra, tmp_path):
     settings = dict(header_lines=3, amplitude="peak", resolution=10.0)
     with distributed.LocalCluster(n_workers=2, threads_per_worker=1, dashboard_address=None) as cluster, \
             distributed.Client(cluster) as client:
-        results = convert_with_dask.convert_folder(spectra, tmp_path / "bands", **settings)
+        results = client.sync(convert_with_dask.convert_folder, client, spectra, tmp_path / "bands", **settings)
         imported = client.run(lambda: "corvalen" in sys.modules)
         # The command line, given the cluster's address, as it would be given a remote one.
         done = subprocess.run([sys.executable, str(EXAMPLE), str(spectra), str(tmp_path / "by_command"),
