@@ -14,7 +14,7 @@
 // any text. The page copies them out of the module's memory through the
 // pointers below; they stay valid until the module is dropped.
 #include "console/run_sequence.h"
-#include "console/platform.h"
+#include "platform/platform.h"
 #include "rebin/band_report.h"
 
 namespace {

@@ -1,15 +1,16 @@
 #!/usr/bin/env python3
 """Checks the direction of the layers and that only the system seams talk to the operating system.
 
-The build links numtext <- rebin <- console, but a header of a higher layer
-could still be included from a lower one, and a system call could creep into
-pure code; neither would fail to compile. This check reads every C++ source
-file of the layers and fails on:
+The build links numtext <- rebin <- platform <- console, but a header of a
+higher layer could still be included from a lower one, and a system call
+could creep into pure code; neither would fail to compile. This check reads
+every C++ source file of the layers and fails on:
   - an include of a project header from a higher layer (numtext may include
-    numtext only; rebin numtext and rebin; console all three; web, the
-    program's entry point in the browser page, all four; python, the Python
-    package's bindings, numtext, rebin and its own files, never the console);
-  - outside the two seams, console/platform_*.cpp for the program and
+    numtext only; rebin numtext and rebin; platform those and its own;
+    console all four; web, the program's entry point in the browser page,
+    all five; python, the Python package's bindings, numtext, rebin and its
+    own files, never the console);
+  - outside the two seams, platform/platform_*.cpp for the program and
     python/descriptor_io.cpp for the package, which reads and writes the
     files that Python opened: an include of an operating-system or C I/O
     header, or a call to a descriptor, signal or terminal function by its
@@ -21,9 +22,11 @@ import pathlib
 import re
 import sys
 
-LAYERS = {"numtext": {"numtext"}, "rebin": {"numtext", "rebin"}, "console": {"numtext", "rebin", "console"},
-          "web": {"numtext", "rebin", "console", "web"}, "python": {"numtext", "rebin", "python"}}
-SEAMS = re.compile(r"console/platform_\w+\.cpp|python/descriptor_io\.cpp")
+LAYERS = {"numtext": {"numtext"}, "rebin": {"numtext", "rebin"}, "platform": {"numtext", "rebin", "platform"},
+          "console": {"numtext", "rebin", "platform", "console"},
+          "web": {"numtext", "rebin", "platform", "console", "web"},
+          "python": {"numtext", "rebin", "python"}}
+SEAMS = re.compile(r"platform/platform_\w+\.cpp|python/descriptor_io\.cpp")
 
 SYSTEM_HEADERS = re.compile(
     r'#include\s*<(unistd\.h|fcntl\.h|termios\.h|poll\.h|signal\.h|csignal|dirent\.h|sys/[^>]*|'

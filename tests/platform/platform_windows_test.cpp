@@ -11,7 +11,7 @@
 #include <fstream>
 #include <string>
 
-#include "console/platform.h"
+#include "platform/platform.h"
 #include "support/temp_dir.h"
 
 namespace corvalen {

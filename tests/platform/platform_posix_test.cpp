@@ -14,7 +14,7 @@
 #include <string>
 #include <thread>
 
-#include "console/platform.h"
+#include "platform/platform.h"
 #include "rebin/byte_source.h"
 #include "support/temp_dir.h"
 

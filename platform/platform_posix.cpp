@@ -12,7 +12,7 @@
 //   signal can never see half of that state; the handler itself only calls
 //   async-signal-safe functions and then lets the signal end the process as it
 //   would have without us.
-#include "console/platform.h"
+#include "platform/platform.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -24,7 +24,7 @@
 #include <cerrno>
 #include <csignal>
 
-#include "console/key_wait.h"
+#include "platform/key_wait.h"
 
 namespace corvalen::platform {
 namespace {

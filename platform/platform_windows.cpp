@@ -25,7 +25,7 @@
 //   escape sequence whose tail would be left behind. A control handler puts
 //   the mode back when Ctrl+Break or the closing of the console ends the
 //   process in the middle of the wait.
-#include "console/platform.h"
+#include "platform/platform.h"
 
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
@@ -40,7 +40,7 @@
 #include <climits>
 #include <string>
 
-#include "console/key_wait.h"
+#include "platform/key_wait.h"
 
 namespace corvalen::platform {
 namespace {
