@@ -47,7 +47,7 @@ def files(folder: str, pattern: str) -> list:
     return sorted(str(path.relative_to(HERE)) for path in (HERE / folder).glob(pattern))
 
 
-FOLDERS = ("python", "rebin", "numtext")
+FOLDERS = ("python", "rebin", "numtext", "platform")
 
 
 version = project_version()
@@ -59,7 +59,7 @@ setup(
     ext_modules=[
         Pybind11Extension(
             "corvalen._native",
-            [source for folder in FOLDERS for source in files(folder, "*.cpp")],
+            [source for folder in FOLDERS for source in files(folder, "*.cpp") if not source.endswith("_windows.cpp")],
             # A changed header compiles the extension again, in a build folder that is kept.
             depends=[header for folder in FOLDERS for header in files(folder, "*.h")],
             include_dirs=[str(HERE)],

@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "python/descriptor_io.h"
+#include "platform/platform.h"
 #include "rebin/band_grid.h"
 #include "rebin/band_report.h"
 #include "rebin/conversion.h"
@@ -102,7 +102,7 @@ py::tuple arraysOf(SpectrumTable spectrum) {
 py::tuple readSpectrumFrom(int fd, std::int32_t headerLines, bool peak) {
     SpectrumTable spectrum = zeroed<InputSpectrum>();
     auto buffer = std::make_unique<char[]>(kBufferBytes);
-    Descriptor file(fd);
+    platform::BorrowedFile file(fd);
     bool failed = false;
     ReadOutcome outcome;
     {
@@ -152,7 +152,7 @@ struct ConversionMemory {
 class Quiet final : public ConversionStages {};
 
 py::tuple convertDescriptors(int inputFd, int outputFd, std::int32_t headerLines, bool peak, double resolution) {
-    Descriptor input(inputFd), output(outputFd);
+    platform::BorrowedFile input(inputFd), output(outputFd);
     ConversionOutcome outcome;
     long points = 0;
     {
