@@ -56,6 +56,31 @@ TEST(PlatformPosix, ReadsANamedPipeAcrossShortReads) {
 std::atomic<int> gInterruptions{0};
 void countInterruption(int) { gInterruptions.fetch_add(1); }
 
+// While it lives, SIGUSR1 is counted, and without SA_RESTART, so that it
+// ends a blocked read() or write() with EINTR; the handler before comes back.
+class InterruptingSignal {
+public:
+    InterruptingSignal() {
+        struct sigaction interrupt {};
+        interrupt.sa_handler = countInterruption;
+        sigemptyset(&interrupt.sa_mask);
+        interrupt.sa_flags = 0;
+        installed_ = sigaction(SIGUSR1, &interrupt, &previous_) == 0;
+        gInterruptions = 0;
+    }
+    ~InterruptingSignal() {
+        if (installed_) sigaction(SIGUSR1, &previous_, nullptr);
+    }
+    InterruptingSignal(const InterruptingSignal&) = delete;
+    InterruptingSignal& operator=(const InterruptingSignal&) = delete;
+
+    bool installed() const { return installed_; }
+
+private:
+    struct sigaction previous_ {};
+    bool installed_ = false;
+};
+
 // A pipe with a slow reader takes a large write in pieces, and a signal whose
 // handler does not restart the call cuts the write short wherever it stands:
 // write() then returns the bytes it took, or fails with EINTR when it took
@@ -68,12 +93,8 @@ TEST(PlatformPosix, AWriteCutShortBySignalsGoesOnWhereItStopped) {
         state = state * 1664525u + 1013904223u;
         byte = static_cast<char>(state >> 24);
     }
-    struct sigaction interrupt {}, previous {};
-    interrupt.sa_handler = countInterruption;
-    sigemptyset(&interrupt.sa_mask);
-    interrupt.sa_flags = 0;  // no SA_RESTART: the signal ends the blocked write()
-    ASSERT_EQ(sigaction(SIGUSR1, &interrupt, &previous), 0);
-    gInterruptions = 0;
+    const InterruptingSignal interrupting;
+    ASSERT_TRUE(interrupting.installed());
 
     TempDir dir;
     const std::string fifo = dir.file("pipe");
@@ -108,7 +129,6 @@ TEST(PlatformPosix, AWriteCutShortBySignalsGoesOnWhereItStopped) {
     }
     writer.join();
     ::close(reader);
-    sigaction(SIGUSR1, &previous, nullptr);
 
     EXPECT_TRUE(written);
     EXPECT_GT(gInterruptions.load(), 100) << "the write was not interrupted";
@@ -163,12 +183,8 @@ TEST(PlatformPosix, MoveAssignmentFreesTheDescriptorItReplaces) {
 // Python's signal handlers interrupt a read that waits, in whichever thread
 // it waits: the read must wait on for its bytes, not fail.
 TEST(PlatformPosix, AReadInterruptedBySignalsWaitsOnForItsBytes) {
-    struct sigaction interrupt {}, previous {};
-    interrupt.sa_handler = countInterruption;
-    sigemptyset(&interrupt.sa_mask);
-    interrupt.sa_flags = 0;  // no SA_RESTART: the signal ends the blocked read()
-    ASSERT_EQ(sigaction(SIGUSR1, &interrupt, &previous), 0);
-    gInterruptions = 0;
+    const InterruptingSignal interrupting;
+    ASSERT_TRUE(interrupting.installed());
     int ends[2];
     ASSERT_EQ(::pipe(ends), 0);
 
@@ -186,7 +202,6 @@ TEST(PlatformPosix, AReadInterruptedBySignalsWaitsOnForItsBytes) {
     reader.join();
     ::close(ends[0]);
     ::close(ends[1]);
-    sigaction(SIGUSR1, &previous, nullptr);
 
     ASSERT_TRUE(written);
     EXPECT_GT(gInterruptions.load(), 0) << "no signal arrived";  // signals sent while one is pending merge
