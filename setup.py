@@ -1,73 +1,45 @@
-"""Compiles the extension corvalen._native from the program's own sources, and takes the project's version.
+"""Builds the extension corvalen._native with CMake, from the same build description as the program.
 
-The extension is the program's numtext/ and rebin/ sources with the
-bindings of python/, optimised as the program's Release build is and
-compiled with the options on which the program's exact arithmetic rests;
-the top CMakeLists.txt says why each is needed.
-The version is the one in project() there. The build's objects go to
-build-python/, apart from the CMake build folders.
+The top CMakeLists.txt states the options on which the exact arithmetic
+rests and the Release optimisation, and takes the version from the file
+VERSION, which pyproject.toml gives the package's metadata too;
+python/CMakeLists.txt makes the extension from the library layers. So this
+file only drives CMake: it configures a build folder of its own,
+build-python/cmake, for the Python that runs it and the pybind11 that this
+Python sees, builds the one target and puts the module where setuptools
+packs it. setuptools' own files go to build-python/setuptools.
 """
 import pathlib
-import platform
-import re
-import struct
+import shutil
+import subprocess
+import sys
 
-from pybind11.setup_helpers import Pybind11Extension, build_ext
-from setuptools import setup
+import pybind11
+from setuptools import Extension, setup
+from setuptools.command.build_ext import build_ext
 
 HERE = pathlib.Path(__file__).resolve().parent
+BUILD = HERE / "build-python" / "cmake"
 
 
-def project_version() -> str:
-    text = (HERE / "CMakeLists.txt").read_text(encoding="utf-8")
-    found = re.search(r"project\(\s*corvalen\s+VERSION\s+([0-9]+(?:\.[0-9]+)*)", text)
-    if found is None:
-        raise RuntimeError("CMakeLists.txt names no project(corvalen VERSION ...)")
-    return found.group(1)
+class CMakeBuild(build_ext):
+    def build_extension(self, extension):
+        modules = BUILD / "module"
+        subprocess.run(["cmake", "-S", str(HERE), "-B", str(BUILD), "-DCMAKE_BUILD_TYPE=Release",
+                        "-DCORVALEN_PYTHON=ON", "-DCORVALEN_TESTS=OFF",
+                        f"-DPython_EXECUTABLE={sys.executable}", f"-Dpybind11_DIR={pybind11.get_cmake_dir()}",
+                        f"-DCMAKE_LIBRARY_OUTPUT_DIRECTORY={modules}"], check=True)
+        subprocess.run(["cmake", "--build", str(BUILD), "--target", "_native", "--parallel", str(self.parallel or 2)],
+                       check=True)
+        # CMake names the module with this Python's own suffix, as setuptools does.
+        name = pathlib.Path(self.get_ext_filename(extension.name)).name
+        target = pathlib.Path(self.get_ext_fullpath(extension.name))
+        target.parent.mkdir(parents=True, exist_ok=True)
+        shutil.copyfile(modules / name, target)
 
 
-def compile_options(compiler_type: str) -> list:
-    """The program's Release optimisation and the top CMakeLists.txt's options for exact arithmetic."""
-    if compiler_type == "msvc":
-        return ["/O2", "/fp:precise"]
-    options = ["-O3", "-ffp-contract=off"]
-    if re.fullmatch(r"i[3-6]86|x86|x86_64|AMD64|amd64", platform.machine()) and struct.calcsize("P") == 4:
-        options += ["-msse2", "-mfpmath=sse"]
-    return options
-
-
-class BuildExact(build_ext):
-    def build_extensions(self):
-        for extension in self.extensions:
-            extension.extra_compile_args += compile_options(self.compiler.compiler_type)
-        super().build_extensions()
-
-
-def files(folder: str, pattern: str) -> list:
-    return sorted(str(path.relative_to(HERE)) for path in (HERE / folder).glob(pattern))
-
-
-FOLDERS = ("python", "rebin", "numtext")
-
-
-version = project_version()
 setup(
-    version=version,
-    package_dir={"": "python"},
-    packages=["corvalen"],
-    package_data={"corvalen": ["py.typed", "*.pyi"]},
-    ext_modules=[
-        Pybind11Extension(
-            "corvalen._native",
-            [source for folder in FOLDERS for source in files(folder, "*.cpp")],
-            # A changed header compiles the extension again, in a build folder that is kept.
-            depends=[header for folder in FOLDERS for header in files(folder, "*.h")],
-            include_dirs=[str(HERE)],
-            define_macros=[("CORVALEN_VERSION", '"%s"' % version)],
-            cxx_std=20,
-        )
-    ],
-    cmdclass={"build_ext": BuildExact},
+    ext_modules=[Extension("corvalen._native", sources=[])],
+    cmdclass={"build_ext": CMakeBuild},
     options={"build": {"build_base": "build-python/setuptools"}},
-    zip_safe=False,
 )

@@ -11,8 +11,8 @@
 
 #include <string>
 
-#include "console/platform.h"
 #include "console/settings.h"
+#include "platform/platform.h"
 #include "rebin/byte_sink.h"
 #include "rebin/byte_source.h"
 #include "rebin/run_outcome.h"

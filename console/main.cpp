@@ -1,8 +1,8 @@
 // The corvalen program: converts a fine Fourier spectrum to a wider resolution.
 //
 // Arguments are ignored; everything is asked on the console.
-#include "console/platform.h"
 #include "console/run_sequence.h"
+#include "platform/platform.h"
 
 int main() {
     corvalen::platform::prepareProcess();

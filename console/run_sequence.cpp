@@ -3,7 +3,7 @@
 
 #include "console/console_text.h"
 #include "console/dialogue.h"
-#include "console/platform.h"
+#include "platform/platform.h"
 #include "rebin/conversion.h"
 
 namespace corvalen {

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "console/platform.h"
+#include "platform/platform.h"
 #include "rebin/spectrum_reader.h"
 
 namespace corvalen {

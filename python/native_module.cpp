@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "python/descriptor_io.h"
+#include "platform/platform.h"
 #include "rebin/conversion.h"
 #include "rebin/run_outcome.h"
 #include "rebin/spectrum_reader.h"
@@ -88,7 +88,7 @@ py::tuple arraysOf(SpectrumTable spectrum) {
 py::tuple readSpectrumFrom(int fd, std::int32_t headerLines, bool peak) {
     SpectrumTable spectrum = zeroed<InputSpectrum>();
     auto buffer = std::make_unique<char[]>(kBufferBytes);
-    Descriptor file(fd);
+    platform::BorrowedFile file(fd);
     Outcome outcome;
     {
         py::gil_scoped_release unlocked;
@@ -138,7 +138,7 @@ struct ConversionMemory {
 class Quiet final : public ConversionStages {};
 
 Outcome convertDescriptors(int inputFd, int outputFd, std::int32_t headerLines, bool peak, double resolution) {
-    Descriptor input(inputFd), output(outputFd);
+    platform::BorrowedFile input(inputFd), output(outputFd);
     Outcome outcome;
     {
         py::gil_scoped_release unlocked;

@@ -16,8 +16,8 @@
 // as the report wrote them, taken from the run's tables through the report's
 // own walk over its bands. The page copies them out of the module's memory
 // through the pointers below; they stay valid until the module is dropped.
-#include "console/platform.h"
 #include "console/run_sequence.h"
+#include "platform/platform.h"
 #include "rebin/band_grid.h"
 #include "rebin/band_report.h"
 

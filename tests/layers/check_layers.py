@@ -1,19 +1,20 @@
 #!/usr/bin/env python3
-"""Checks the direction of the layers and that only the system seams talk to the operating system.
+"""Checks the direction of the layers and that only the platform seam talks to the operating system.
 
-The build links numtext <- rebin <- console, but a header of a higher layer
-could still be included from a lower one, and a system call could creep into
-pure code; neither would fail to compile. This check reads every C++ source
-file of the layers and fails on:
+The build links numtext <- rebin <- platform <- console, and the Python
+package's bindings on the platform, but a header of a higher layer could
+still be included from a lower one, and a system call could creep into pure
+code; neither would fail to compile. This check reads every C++ source file
+of the layers and fails on:
   - an include of a project header from a higher layer (numtext may include
-    numtext only; rebin numtext and rebin; console all three; web, the
-    program's entry point in the browser page, all four; python, the Python
-    package's bindings, numtext, rebin and its own files, never the console);
-  - outside the two seams, console/platform_*.cpp for the program and
-    python/descriptor_io.cpp for the package, which reads and writes the
-    files that Python opened: an include of an operating-system or C I/O
-    header, or a call to a descriptor, signal or terminal function by its
-    global or standard name.
+    numtext only; rebin numtext and rebin; platform those and its own;
+    console all four; web, the program's entry point in the browser page,
+    all five; python, the Python package's bindings, numtext, rebin, platform
+    and its own files, never the console);
+  - outside the one seam, platform/platform_*.cpp, one file per operating
+    system under both the program and the package: an include of an
+    operating-system or C I/O header, or a call to a descriptor, signal or
+    terminal function by its global or standard name.
 
 Usage: check_layers.py SOURCE_DIR
 """
@@ -21,9 +22,11 @@ import pathlib
 import re
 import sys
 
-LAYERS = {"numtext": {"numtext"}, "rebin": {"numtext", "rebin"}, "console": {"numtext", "rebin", "console"},
-          "web": {"numtext", "rebin", "console", "web"}, "python": {"numtext", "rebin", "python"}}
-SEAMS = re.compile(r"console/platform_\w+\.cpp|python/descriptor_io\.cpp")
+LAYERS = {"numtext": {"numtext"}, "rebin": {"numtext", "rebin"}, "platform": {"numtext", "rebin", "platform"},
+          "console": {"numtext", "rebin", "platform", "console"},
+          "web": {"numtext", "rebin", "platform", "console", "web"},
+          "python": {"numtext", "rebin", "platform", "python"}}
+SEAM = re.compile(r"platform/platform_\w+\.cpp")
 
 SYSTEM_HEADERS = re.compile(
     r'#include\s*<(unistd\.h|fcntl\.h|termios\.h|poll\.h|signal\.h|csignal|dirent\.h|sys/[^>]*|'
@@ -47,7 +50,7 @@ def main() -> int:
     problems = []
     for layer, allowed in LAYERS.items():
         for path in sorted([*(root / layer).glob("*.h"), *(root / layer).glob("*.cpp")]):
-            seam = SEAMS.fullmatch(path.relative_to(root).as_posix()) is not None
+            seam = SEAM.fullmatch(path.relative_to(root).as_posix()) is not None
             for number, line in enumerate(path.read_text().splitlines(), 1):
                 where = f"{path.relative_to(root)}:{number}"
                 included = PROJECT_INCLUDE.search(line)
@@ -56,14 +59,14 @@ def main() -> int:
                 if seam:
                     continue
                 if SYSTEM_HEADERS.search(line):
-                    problems.append(f"{where}: system header outside the system seams: {line.strip()}")
+                    problems.append(f"{where}: system header outside the platform seam: {line.strip()}")
                 code = code_only(line)
                 if SYSTEM_CALLS.search(code):
-                    problems.append(f"{where}: system call outside the system seams: {line.strip()}")
+                    problems.append(f"{where}: system call outside the platform seam: {line.strip()}")
     for problem in problems:
         print(problem)
     if not problems:
-        print("layers and the system seams hold")
+        print("the layers and the platform seam hold")
     return 1 if problems else 0
 
 

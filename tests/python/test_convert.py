@@ -1,6 +1,7 @@
 """convert, read_spectrum and rebin against the program: the same output bytes, warnings and points on a table of inputs."""
 from __future__ import annotations
 
+import importlib.metadata
 import math
 import shutil
 import warnings
@@ -135,8 +136,10 @@ def test_paths_may_be_str_or_path_like(tmp_path):
 
 
 def test_the_version_is_the_projects():
-    cmake = (ROOT / "CMakeLists.txt").read_text()
-    assert f"project(corvalen VERSION {corvalen.__version__} " in cmake
+    # VERSION states it once: CMake's project() gives it to the module, setuptools to the metadata.
+    version = (ROOT / "VERSION").read_text().strip()
+    assert corvalen.__version__ == version
+    assert importlib.metadata.version("corvalen") == version
 
 
 def test_rebin_takes_arrays_longer_than_the_reader_gives():

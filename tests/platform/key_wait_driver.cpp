@@ -5,7 +5,7 @@
 // before the wait so that a test can tell the program has started.
 #include <cstdio>
 
-#include "console/platform.h"
+#include "platform/platform.h"
 
 int main() {
     std::printf("ready\n");

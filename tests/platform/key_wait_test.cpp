@@ -1,5 +1,5 @@
 // Tests where one key's bytes end, from the byte sequences that terminals send, and which console events are key presses.
-#include "console/key_wait.h"
+#include "platform/key_wait.h"
 
 #include <gtest/gtest.h>
 

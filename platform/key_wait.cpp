@@ -1,5 +1,5 @@
 // The byte-by-byte decision of where one key's bytes end.
-#include "console/key_wait.h"
+#include "platform/key_wait.h"
 
 namespace corvalen {
 namespace {

@@ -12,7 +12,7 @@
 //   signal can never see half of that state; the handler itself only calls
 //   async-signal-safe functions and then lets the signal end the process as it
 //   would have without us.
-#include "console/platform.h"
+#include "platform/platform.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -24,22 +24,31 @@
 #include <cerrno>
 #include <csignal>
 
-#include "console/key_wait.h"
+#include "platform/key_wait.h"
 
 namespace corvalen::platform {
 namespace {
 
 int descriptorOf(std::intptr_t handle) { return static_cast<int>(handle); }
 
-ByteReader::Result readDescriptor(int fd, char* into, std::size_t capacity) {
+// Every read and write of every file passes here. A call that a signal
+// interrupts is made again: the program's stop and continue, and Python's
+// handlers, which interrupt calls in every thread, are no failure of the file.
+// A write may take only part of its bytes (a pipe, a signal in the middle),
+// and the rest follows from where it stopped. A failure puts the system's
+// number in `error`, unless an earlier failure's is already there.
+ByteReader::Result readDescriptor(int fd, char* into, std::size_t capacity, int& error) {
     for (;;) {
         const ssize_t got = ::read(fd, into, capacity);
         if (got >= 0) return {static_cast<std::size_t>(got), false};
-        if (errno != EINTR) return {0, true};
+        if (errno != EINTR) {
+            if (error == 0) error = errno;
+            return {0, true};
+        }
     }
 }
 
-bool writeDescriptor(int fd, const char* data, std::size_t size) {
+bool writeDescriptor(int fd, const char* data, std::size_t size, int& error) {
     while (size > 0) {
         const ssize_t put = ::write(fd, data, size);
         if (put > 0) {
@@ -48,6 +57,7 @@ bool writeDescriptor(int fd, const char* data, std::size_t size) {
         } else if (put < 0 && errno == EINTR) {
             continue;
         } else {
+            if (error == 0) error = put < 0 ? errno : EIO;
             return false;
         }
     }
@@ -56,12 +66,25 @@ bool writeDescriptor(int fd, const char* data, std::size_t size) {
 
 }  // namespace
 
+// The program's messages name no system error, so an owned file keeps none.
 ByteReader::Result File::readSome(char* into, std::size_t capacity) {
-    return readDescriptor(descriptorOf(handle_), into, capacity);
+    int unreported = 0;
+    return readDescriptor(descriptorOf(handle_), into, capacity, unreported);
 }
 
 bool File::writeAll(const char* data, std::size_t size) {
-    return writeDescriptor(descriptorOf(handle_), data, size);
+    int unreported = 0;
+    return writeDescriptor(descriptorOf(handle_), data, size, unreported);
+}
+
+BorrowedFile::BorrowedFile(int descriptor) : handle_(descriptor) {}
+
+ByteReader::Result BorrowedFile::readSome(char* into, std::size_t capacity) {
+    return readDescriptor(descriptorOf(handle_), into, capacity, error_);
+}
+
+bool BorrowedFile::writeAll(const char* data, std::size_t size) {
+    return writeDescriptor(descriptorOf(handle_), data, size, error_);
 }
 
 bool File::close() {
@@ -102,20 +125,9 @@ bool isSameFile(const File& open, const std::string& name) {
 
 namespace {
 
-class StandardStream final : public ByteReader, public ByteWriter {
-public:
-    explicit StandardStream(int fd) : fd_(fd) {}
-    Result readSome(char* into, std::size_t capacity) override {
-        return readDescriptor(fd_, into, capacity);
-    }
-    bool writeAll(const char* data, std::size_t size) override { return writeDescriptor(fd_, data, size); }
-
-private:
-    int fd_;
-};
-
-StandardStream gStandardInput(STDIN_FILENO);
-StandardStream gStandardOutput(STDOUT_FILENO);
+// The process's, not this program's: borrowed like any other.
+BorrowedFile gStandardInput(STDIN_FILENO);
+BorrowedFile gStandardOutput(STDOUT_FILENO);
 
 }  // namespace
 

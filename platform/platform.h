@@ -1,14 +1,17 @@
-// The one seam between the program and the operating system: files, standard streams, signals, the console's keyboard.
+// The one seam between the operating system and the program and Python package: files, standard streams, signals, the console's keyboard.
 //
-// Everything the program asks of the system passes through the functions and
-// the File type declared here, and each platform implements them in a file of
-// its own (platform_posix.cpp, platform_windows.cpp); the build picks one. So
-// the rest of the program has no system headers and no conditional code, and
-// a port is one new file.
+// Everything the program and the package ask of the system passes through the
+// functions and the file types declared here, and each platform implements
+// them in a file of its own (platform_posix.cpp, platform_windows.cpp); the
+// build picks one. So the rest of the code has no system headers and no
+// conditional code, a port is one new file, and each system's own rules (a
+// call that a signal interrupts, a write that takes only part of its bytes)
+// are followed in one place.
 //
 // File is the single owner of an open file: move-only, closed exactly once,
 // and its close() reports what the system says, because a failed close of the
-// output can mean data that never reached the disk.
+// output can mean data that never reached the disk. BorrowedFile reads and
+// writes a file that another owner opened and closes (Python's file objects).
 #pragma once
 
 #include <cstdint>
@@ -59,6 +62,28 @@ private:
     friend int waitForKey();
 
     Handle handle_ = kNoHandle;
+};
+
+// A file that its owner opened, and closes, read and written here by the
+// number by which the C runtime knows it (Python's fileno()): the package
+// lets Python open and close its files, so that opening fails with Python's
+// own exception, and converts with the interpreter's lock released, when
+// Python's file objects cannot be used. Bytes pass as they stand, both ways.
+// The system's number of the first failure is kept for the owner's report
+// (errno on POSIX, GetLastError()'s code on Windows).
+class BorrowedFile final : public ByteReader, public ByteWriter {
+public:
+    explicit BorrowedFile(int descriptor);
+
+    Result readSome(char* into, std::size_t capacity) override;
+    bool writeAll(const char* data, std::size_t size) override;
+
+    // The system's error number of the first failed read or write, or 0.
+    int error() const { return error_; }
+
+private:
+    std::intptr_t handle_;
+    int error_ = 0;
 };
 
 // Opens a file for reading, as bytes without any translation. A folder does

@@ -2,11 +2,13 @@
 //
 // Why it is shaped so:
 // - Files and standard streams use the system's handle functions, not the C
-//   runtime's. Reading is then plainly binary: CR-LF, 0x1A and NUL bytes
-//   reach the reader as they stand, as on POSIX. Writing is text mode done
-//   here, in one place: every line feed becomes CR-LF, which is all that text
-//   mode ever changes on the way out, and each WriteFile's failure (a full
-//   disk) is seen by the caller instead of being lost in a runtime buffer.
+//   runtime's; a borrowed file too, through the handle behind its number.
+//   Reading is then plainly binary: CR-LF, 0x1A and NUL bytes reach the
+//   reader as they stand, as on POSIX. Writing the output and the console is
+//   text mode done here, in one place: every line feed becomes CR-LF, which
+//   is all that text mode ever changes on the way out, and each WriteFile's
+//   failure (a full disk) is seen by the caller instead of being lost in a
+//   runtime buffer.
 // - A typed name arrives as bytes in the console's input code page, or in the
 //   system's ANSI code page when the answers come from a pipe or a file. The
 //   narrow file functions would always take the ANSI code page, which at a
@@ -25,7 +27,7 @@
 //   escape sequence whose tail would be left behind. A control handler puts
 //   the mode back when Ctrl+Break or the closing of the console ends the
 //   process in the middle of the wait.
-#include "console/platform.h"
+#include "platform/platform.h"
 
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
@@ -34,13 +36,14 @@
 #define NOMINMAX
 #endif
 #include <windows.h>
+#include <io.h>
 
 #include <algorithm>
 #include <atomic>
 #include <climits>
 #include <string>
 
-#include "console/key_wait.h"
+#include "platform/key_wait.h"
 
 namespace corvalen::platform {
 namespace {
@@ -51,21 +54,27 @@ std::intptr_t valueOf(HANDLE handle) { return reinterpret_cast<std::intptr_t>(ha
 // The largest piece handed to one ReadFile or WriteFile, whose counts are 32 bits.
 constexpr std::size_t kLargestCall = std::size_t{1} << 30;
 
-ByteReader::Result readHandle(HANDLE handle, char* into, std::size_t capacity) {
+// Every read and write of every file passes here. A write may take only
+// part of its bytes, and the rest follows from where it stopped. A failure
+// puts the system's code in `error`, unless an earlier failure's is already
+// there.
+ByteReader::Result readHandle(HANDLE handle, char* into, std::size_t capacity, int& error) {
     const auto asked = static_cast<DWORD>(std::min(capacity, kLargestCall));
     DWORD got = 0;
     if (ReadFile(handle, into, asked, &got, nullptr)) return {got, false};
     // A pipe whose writer has gone has ended, as a POSIX pipe ends.
-    const DWORD error = GetLastError();
-    if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) return {0, false};
+    const DWORD failure = GetLastError();
+    if (failure == ERROR_BROKEN_PIPE || failure == ERROR_HANDLE_EOF) return {0, false};
+    if (error == 0) error = static_cast<int>(failure);
     return {0, true};
 }
 
-bool writeBytes(HANDLE handle, const char* data, std::size_t size) {
+bool writeBytes(HANDLE handle, const char* data, std::size_t size, int& error) {
     while (size > 0) {
         DWORD put = 0;
-        if (!WriteFile(handle, data, static_cast<DWORD>(std::min(size, kLargestCall)), &put, nullptr) ||
-            put == 0) {
+        const BOOL written = WriteFile(handle, data, static_cast<DWORD>(std::min(size, kLargestCall)), &put, nullptr);
+        if (!written || put == 0) {
+            if (error == 0) error = static_cast<int>(written ? DWORD{ERROR_WRITE_FAULT} : GetLastError());
             return false;
         }
         data += put;
@@ -75,18 +84,18 @@ bool writeBytes(HANDLE handle, const char* data, std::size_t size) {
 }
 
 // Writes in text mode: each line feed as CR-LF, every other byte unchanged.
-bool writeText(HANDLE handle, const char* data, std::size_t size) {
+bool writeText(HANDLE handle, const char* data, std::size_t size, int& error) {
     char translated[16384];
     std::size_t used = 0;
     for (std::size_t i = 0; i < size; ++i) {
         if (data[i] == '\n') translated[used++] = '\r';
         translated[used++] = data[i];
         if (used >= sizeof translated - 1) {
-            if (!writeBytes(handle, translated, used)) return false;
+            if (!writeBytes(handle, translated, used, error)) return false;
             used = 0;
         }
     }
-    return writeBytes(handle, translated, used);
+    return writeBytes(handle, translated, used, error);
 }
 
 // The code page of the bytes the user typed: standard input is where every
@@ -120,12 +129,31 @@ bool identityOf(HANDLE handle, BY_HANDLE_FILE_INFORMATION& info) {
 
 }  // namespace
 
+// The program's messages name no system error, so an owned file keeps none.
 ByteReader::Result File::readSome(char* into, std::size_t capacity) {
-    return readHandle(handleOf(handle_), into, capacity);
+    int unreported = 0;
+    return readHandle(handleOf(handle_), into, capacity, unreported);
 }
 
 // Only files opened for writing are written, and those are in text mode.
-bool File::writeAll(const char* data, std::size_t size) { return writeText(handleOf(handle_), data, size); }
+bool File::writeAll(const char* data, std::size_t size) {
+    int unreported = 0;
+    return writeText(handleOf(handle_), data, size, unreported);
+}
+
+// The C runtime's number stands for a system handle, which is used as it is;
+// an unknown number gives no handle, and every call on it fails.
+BorrowedFile::BorrowedFile(int descriptor) : handle_(_get_osfhandle(descriptor)) {}
+
+ByteReader::Result BorrowedFile::readSome(char* into, std::size_t capacity) {
+    return readHandle(handleOf(handle_), into, capacity, error_);
+}
+
+// Bytes as they stand: the owner chose the file's mode, and a Python file
+// opened in binary mode is written unchanged.
+bool BorrowedFile::writeAll(const char* data, std::size_t size) {
+    return writeBytes(handleOf(handle_), data, size, error_);
+}
 
 bool File::close() {
     if (handle_ == kNoHandle) return true;
@@ -178,10 +206,12 @@ class StandardStream final : public ByteReader, public ByteWriter {
 public:
     explicit StandardStream(DWORD which) : which_(which) {}
     Result readSome(char* into, std::size_t capacity) override {
-        return readHandle(GetStdHandle(which_), into, capacity);
+        int unreported = 0;
+        return readHandle(GetStdHandle(which_), into, capacity, unreported);
     }
     bool writeAll(const char* data, std::size_t size) override {
-        return writeText(GetStdHandle(which_), data, size);
+        int unreported = 0;
+        return writeText(GetStdHandle(which_), data, size, unreported);
     }
 
 private:

@@ -1,5 +1,5 @@
 // Tests the platform's files as the program uses them: what opens, bytes read as they stand, one owner per open file, file identity, and the run's memory.
-#include "console/platform.h"
+#include "platform/platform.h"
 
 #include <gtest/gtest.h>
 

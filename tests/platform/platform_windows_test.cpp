@@ -1,17 +1,20 @@
-// Tests what only Windows shows of the platform's files: text-mode line ends, names in the ANSI code page, file identity by any spelling, and a full disk.
+// Tests what only Windows shows of the platform's files: text-mode line ends, names in the ANSI code page, file identity by any spelling, a full disk, and borrowed files.
 //
 // Run under Wine by the cross build. Names typed by a user reach the
 // platform as bytes of the code page they were typed in; these tests have no
 // console, so that is the ANSI code page, and the test builds its names with
 // the system's own conversion rather than assuming one code page.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <io.h>
+#include <sys/stat.h>
 #include <windows.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
 
-#include "console/platform.h"
+#include "platform/platform.h"
 #include "support/temp_dir.h"
 
 namespace corvalen {
@@ -158,6 +161,48 @@ TEST(PlatformWindows, AFullDiskFailsTheWrite) {
     File full = platform::openForWriting("Z:\\dev\\full");
     ASSERT_TRUE(full.isOpen());
     EXPECT_FALSE(full.writeAll("x\n", 2));
+}
+
+// A file opened by its C runtime number is read and written through the
+// handle behind it, as bytes: a line feed stays one byte, whatever the
+// program's own files do. The number stays its owner's to close.
+TEST(PlatformWindows, ABorrowedDescriptorPassesBytesAsTheyStandAndStaysOpen) {
+    TempDir dir;
+    const int fd = _open(dir.file("data").c_str(), _O_RDWR | _O_CREAT | _O_BINARY, _S_IREAD | _S_IWRITE);
+    ASSERT_GE(fd, 0);
+    const std::string bytes("a\nb\r\n\x1a\0c", 8);
+    {
+        platform::BorrowedFile file(fd);
+        EXPECT_TRUE(file.writeAll(bytes.data(), bytes.size()));
+        EXPECT_EQ(file.error(), 0);
+    }
+    ASSERT_EQ(_lseek(fd, 0, SEEK_SET), 0) << "the number was closed with the borrowed file";
+    {
+        platform::BorrowedFile file(fd);
+        char read[64];
+        const ByteReader::Result got = file.readSome(read, sizeof read);
+        ASSERT_FALSE(got.failed);
+        EXPECT_EQ(std::string(read, got.count), bytes);
+    }
+    EXPECT_EQ(_close(fd), 0);
+    EXPECT_EQ(dir.read("data"), bytes);
+}
+
+// The system's code of a failure is kept for the owner's report, also past a call that succeeds.
+TEST(PlatformWindows, ABorrowedDescriptorKeepsTheSystemsCodeOfAFailure) {
+    TempDir dir;
+    dir.write("data", "x");
+    const int fd = _open(dir.file("data").c_str(), _O_RDONLY | _O_BINARY);
+    ASSERT_GE(fd, 0);
+    {
+        platform::BorrowedFile file(fd);
+        EXPECT_FALSE(file.writeAll("y", 1));
+        EXPECT_EQ(file.error(), static_cast<int>(ERROR_ACCESS_DENIED));
+        char byte = 0;
+        EXPECT_EQ(file.readSome(&byte, 1).count, 1u);
+        EXPECT_EQ(file.error(), static_cast<int>(ERROR_ACCESS_DENIED));
+    }
+    EXPECT_EQ(_close(fd), 0);
 }
 
 // Under a build job there is no console, and the wait must not wait.

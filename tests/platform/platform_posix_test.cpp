@@ -1,4 +1,4 @@
-// Tests what only a POSIX system can show of the platform's files: a pipe read and written in pieces, a full disk, symbolic links, descriptors freed.
+// Tests what only a POSIX system can show of the platform's files: a pipe read and written in pieces, a full disk, symbolic links, descriptors freed and borrowed.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pthread.h>
@@ -8,13 +8,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <string>
 #include <thread>
 
-#include "console/platform.h"
+#include "platform/platform.h"
 #include "rebin/byte_source.h"
 #include "support/temp_dir.h"
 
@@ -55,6 +56,31 @@ TEST(PlatformPosix, ReadsANamedPipeAcrossShortReads) {
 std::atomic<int> gInterruptions{0};
 void countInterruption(int) { gInterruptions.fetch_add(1); }
 
+// While it lives, SIGUSR1 is counted, and without SA_RESTART, so that it
+// ends a blocked read() or write() with EINTR; the handler before comes back.
+class InterruptingSignal {
+public:
+    InterruptingSignal() {
+        struct sigaction interrupt {};
+        interrupt.sa_handler = countInterruption;
+        sigemptyset(&interrupt.sa_mask);
+        interrupt.sa_flags = 0;
+        installed_ = sigaction(SIGUSR1, &interrupt, &previous_) == 0;
+        gInterruptions = 0;
+    }
+    ~InterruptingSignal() {
+        if (installed_) sigaction(SIGUSR1, &previous_, nullptr);
+    }
+    InterruptingSignal(const InterruptingSignal&) = delete;
+    InterruptingSignal& operator=(const InterruptingSignal&) = delete;
+
+    bool installed() const { return installed_; }
+
+private:
+    struct sigaction previous_ {};
+    bool installed_ = false;
+};
+
 // A pipe with a slow reader takes a large write in pieces, and a signal whose
 // handler does not restart the call cuts the write short wherever it stands:
 // write() then returns the bytes it took, or fails with EINTR when it took
@@ -67,12 +93,8 @@ TEST(PlatformPosix, AWriteCutShortBySignalsGoesOnWhereItStopped) {
         state = state * 1664525u + 1013904223u;
         byte = static_cast<char>(state >> 24);
     }
-    struct sigaction interrupt {}, previous {};
-    interrupt.sa_handler = countInterruption;
-    sigemptyset(&interrupt.sa_mask);
-    interrupt.sa_flags = 0;  // no SA_RESTART: the signal ends the blocked write()
-    ASSERT_EQ(sigaction(SIGUSR1, &interrupt, &previous), 0);
-    gInterruptions = 0;
+    const InterruptingSignal interrupting;
+    ASSERT_TRUE(interrupting.installed());
 
     TempDir dir;
     const std::string fifo = dir.file("pipe");
@@ -107,7 +129,6 @@ TEST(PlatformPosix, AWriteCutShortBySignalsGoesOnWhereItStopped) {
     }
     writer.join();
     ::close(reader);
-    sigaction(SIGUSR1, &previous, nullptr);
 
     EXPECT_TRUE(written);
     EXPECT_GT(gInterruptions.load(), 100) << "the write was not interrupted";
@@ -157,6 +178,93 @@ TEST(PlatformPosix, MoveAssignmentFreesTheDescriptorItReplaces) {
     char byte = 0;
     EXPECT_EQ(target.readSome(&byte, 1).count, 1u) << "the file moved in does not read";
     EXPECT_EQ(byte, 'a');
+}
+
+// Python's signal handlers interrupt a read that waits, in whichever thread
+// it waits: the read must wait on for its bytes, not fail.
+TEST(PlatformPosix, AReadInterruptedBySignalsWaitsOnForItsBytes) {
+    const InterruptingSignal interrupting;
+    ASSERT_TRUE(interrupting.installed());
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+
+    platform::BorrowedFile pipe(ends[0]);
+    char byte = 0;
+    ByteReader::Result got{0, true};
+    std::thread reader([&] { got = pipe.readSome(&byte, 1); });
+    constexpr int kSignals = 20;
+    for (int i = 0; i < kSignals; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(i == 0 ? 20 : 1));  // the reader waits meanwhile
+        pthread_kill(reader.native_handle(), SIGUSR1);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const bool written = ::write(ends[1], "x", 1) == 1;
+    reader.join();
+    ::close(ends[0]);
+    ::close(ends[1]);
+
+    ASSERT_TRUE(written);
+    EXPECT_GT(gInterruptions.load(), 0) << "no signal arrived";  // signals sent while one is pending merge
+    EXPECT_FALSE(got.failed) << "an interruption was taken for a failure";
+    EXPECT_EQ(got.count, 1u);
+    EXPECT_EQ(byte, 'x');
+    EXPECT_EQ(pipe.error(), 0);
+}
+
+// A descriptor that Python opened is Python's to close: after the borrowed
+// file is gone it still reads and writes, and its owner's close succeeds.
+TEST(PlatformPosix, ABorrowedDescriptorPassesBytesAsTheyStandAndStaysOpen) {
+    TempDir dir;
+    const int fd = ::open(dir.file("data").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    const std::string bytes("1 2\r\n3\t4\n\x1a\0 tail\r", 18);
+    {
+        platform::BorrowedFile file(fd);
+        EXPECT_TRUE(file.writeAll(bytes.data(), bytes.size()));
+        EXPECT_EQ(file.error(), 0);
+    }
+    ASSERT_EQ(::lseek(fd, 0, SEEK_SET), 0) << "the descriptor was closed with the borrowed file";
+    {
+        platform::BorrowedFile file(fd);
+        char read[64];
+        const ByteReader::Result got = file.readSome(read, sizeof read);
+        ASSERT_FALSE(got.failed);
+        EXPECT_EQ(std::string(read, got.count), bytes);
+    }
+    EXPECT_EQ(::close(fd), 0);
+    EXPECT_EQ(dir.read("data"), bytes);
+}
+
+// The system's number of a failure is kept for the owner's exception: the
+// first one, also when the calls after it fail for another reason.
+TEST(PlatformPosix, ABorrowedDescriptorKeepsTheNumberOfItsFirstFailure) {
+    struct Case {
+        const char* name;
+        const char* path;
+        int flags;
+        bool writeFirst;  // the failing call is a write, then a read; else the other way round
+        int error;
+    } cases[] = {
+        {"a full disk",                "/dev/full",      O_WRONLY, true,  ENOSPC},
+        {"an unreadable file",         "/proc/self/mem", O_RDONLY, false, EIO},
+        {"reading a write-only file",  "/dev/null",      O_WRONLY, false, EBADF},
+        {"writing a read-only file",   "/dev/null",      O_RDONLY, true,  EBADF},
+    };
+    for (const Case& c : cases) {
+        const int fd = ::open(c.path, c.flags | O_CLOEXEC);
+        ASSERT_GE(fd, 0) << c.name;
+        platform::BorrowedFile file(fd);
+        char byte = 'x';
+        if (c.writeFirst) {
+            EXPECT_FALSE(file.writeAll(&byte, 1)) << c.name;
+            file.readSome(&byte, 1);
+        } else {
+            EXPECT_TRUE(file.readSome(&byte, 1).failed) << c.name;
+            file.writeAll(&byte, 1);
+        }
+        EXPECT_EQ(file.error(), c.error) << c.name;
+        EXPECT_EQ(::close(fd), 0) << c.name;
+    }
 }
 
 TEST(PlatformPosix, ASymbolicLinkNamesTheFileItPointsTo) {

@@ -21,7 +21,7 @@
 
 #include <gtest/gtest.h>
 
-#include "console/pty_session.h"
+#include "platform/pty_session.h"
 
 namespace corvalen {
 namespace {
