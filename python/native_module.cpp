@@ -6,7 +6,9 @@
 // released so that threads convert in parallel, and its tables become numpy
 // arrays. Every call hands back the core's outcome as a bound object (how
 // it ended, its counts, its warnings as kinds and lines), never as text to
-// take apart. Each call has tables of its own, so calls share nothing.
+// take apart. Files come as descriptors that Python opened or as binary file
+// objects, and are never closed here. Each call has tables of its own, so
+// calls share nothing.
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
@@ -15,10 +17,14 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/platform.h"
+#include "python/file_object.h"
+#include "rebin/band_grid.h"
+#include "rebin/band_report.h"
 #include "rebin/conversion.h"
 #include "rebin/run_outcome.h"
 #include "rebin/spectrum_reader.h"
@@ -40,6 +46,32 @@ AmplitudeFormat formatOf(bool peak) { return peak ? AmplitudeFormat::Peak : Ampl
 struct Outcome {
     RunOutcome run;
     int error = 0;
+};
+
+// Where a call reads or writes: a descriptor that Python opened (an int),
+// or a binary file object. Neither is closed here.
+class Stream {
+public:
+    // With the lock held.
+    explicit Stream(const py::object& source) {
+        if (py::isinstance<py::int_>(source)) {
+            file_.emplace(source.cast<int>());
+        } else {
+            object_.emplace(source);
+        }
+    }
+    ByteReader& reader() { return file_ ? static_cast<ByteReader&>(*file_) : *object_; }
+    ByteWriter& writer() { return file_ ? static_cast<ByteWriter&>(*file_) : *object_; }
+    // The system's error number of a descriptor's failed read or write.
+    int error() const { return file_ ? file_->error() : 0; }
+    // What a file object raised, raised again; with the lock held.
+    void raiseIfFailed() {
+        if (object_) object_->raiseIfFailed();
+    }
+
+private:
+    std::optional<platform::BorrowedFile> file_;
+    std::optional<FileObject> object_;
 };
 
 // A warning's sentence, as the console tells it after "Warning: ".
@@ -85,14 +117,14 @@ py::tuple arraysOf(SpectrumTable spectrum) {
 }
 
 // (frequency, amplitude, outcome); the arrays are None when a read failed.
-py::tuple readSpectrumFrom(int fd, std::int32_t headerLines, bool peak) {
+py::tuple readSpectrumFrom(const py::object& source, std::int32_t headerLines, bool peak) {
     SpectrumTable spectrum = zeroed<InputSpectrum>();
     auto buffer = std::make_unique<char[]>(kBufferBytes);
-    platform::BorrowedFile file(fd);
+    Stream file(source);
     Outcome outcome;
     {
         py::gil_scoped_release unlocked;
-        ByteSource input(file, buffer.get(), kBufferBytes);
+        ByteSource input(file.reader(), buffer.get(), kBufferBytes);
         skipHeaderLines(input, headerLines);
         if (input.failed()) {
             outcome.run.end = RunEnd::ReadFailed;
@@ -101,6 +133,7 @@ py::tuple readSpectrumFrom(int fd, std::int32_t headerLines, bool peak) {
         }
     }
     if (outcome.run.end != RunEnd::Done) {
+        file.raiseIfFailed();
         outcome.error = file.error();
         return py::make_tuple(py::none(), py::none(), outcome);
     }
@@ -137,20 +170,27 @@ struct ConversionMemory {
 // The package shows no progress between the stages.
 class Quiet final : public ConversionStages {};
 
-Outcome convertDescriptors(int inputFd, int outputFd, std::int32_t headerLines, bool peak, double resolution) {
-    platform::BorrowedFile input(inputFd), output(outputFd);
+Outcome convertStreams(const py::object& from, const py::object& to, std::int32_t headerLines, bool peak,
+                       double resolution) {
+    Stream input(from), output(to);
     Outcome outcome;
     {
         py::gil_scoped_release unlocked;
         const auto memory = zeroed<ConversionMemory>();
-        ByteSource source(input, memory->inputBuffer, sizeof memory->inputBuffer);
-        ByteSink sink(output, memory->outputBuffer, sizeof memory->outputBuffer);
+        ByteSource source(input.reader(), memory->inputBuffer, sizeof memory->inputBuffer);
+        ByteSink sink(output.writer(), memory->outputBuffer, sizeof memory->outputBuffer);
         Quiet quiet;
         outcome.run = convertSpectrum(source, sink, {headerLines, formatOf(peak), resolution}, memory->spectrum,
                                       memory->bands, quiet);
     }
-    if (outcome.run.end == RunEnd::ReadFailed) outcome.error = input.error();
-    if (outcome.run.end == RunEnd::WriteFailed) outcome.error = output.error();
+    if (outcome.run.end == RunEnd::ReadFailed) {
+        input.raiseIfFailed();
+        outcome.error = input.error();
+    }
+    if (outcome.run.end == RunEnd::WriteFailed) {
+        output.raiseIfFailed();
+        outcome.error = output.error();
+    }
     return outcome;
 }
 
@@ -163,6 +203,10 @@ PYBIND11_MODULE(_native, module) {
     module.doc() = "The program's reader, band rule and conversion; corvalen's public functions wrap these.";
     module.attr("__version__") = CORVALEN_VERSION;
     module.attr("MAX_POINTS") = kMaxPoints;
+    module.attr("MAX_BAND") = kMaxBandIndex;
+    module.attr("TOP_SUMMED_HZ") = kTopSummedFrequencyHz;
+    module.attr("GRID_TOP_HZ") = kGridTopCentreHz;
+    module.attr("AMPLITUDE_FLOOR") = kAmplitudeFloor;
 
     py::enum_<RunEnd>(module, "RunEnd", "How a call ended.")
         .value("DONE", RunEnd::Done)
@@ -188,15 +232,16 @@ PYBIND11_MODULE(_native, module) {
         .def_property_readonly("points", [](const Outcome& o) { return o.run.points; })
         .def_property_readonly("records", [](const Outcome& o) { return o.run.records; })
         .def_property_readonly("last_band", [](const Outcome& o) { return o.run.lastBand; })
+        .def_property_readonly("above_grid", [](const Outcome& o) { return o.run.aboveGrid; })
         .def_property_readonly("warnings", [](const Outcome& o) {
             const auto list = o.run.warningList();
             return std::vector<RunWarning>(list.begin(), list.end());
         });
 
-    module.def("read_spectrum", &python::readSpectrumFrom, py::arg("fd"), py::arg("header_lines"), py::arg("peak"),
+    module.def("read_spectrum", &python::readSpectrumFrom, py::arg("source"), py::arg("header_lines"), py::arg("peak"),
                "(frequency, amplitude, outcome); the arrays are None when a read failed.");
     module.def("rebin", &python::rebinArrays, py::arg("frequency"), py::arg("amplitude"), py::arg("resolution"),
                "(centre, amplitude, outcome) of the bands that the report writes.");
-    module.def("convert", &python::convertDescriptors, py::arg("input_fd"), py::arg("output_fd"),
+    module.def("convert", &python::convertStreams, py::arg("input"), py::arg("output"),
                py::arg("header_lines"), py::arg("peak"), py::arg("resolution"), "The outcome of the conversion.");
 }

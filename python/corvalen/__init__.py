@@ -13,22 +13,29 @@ program computes and ``convert`` writes its output file to the byte.
 The native work runs without the interpreter's lock, so threads convert
 files in parallel.
 
-Why it is shaped so: the files are opened and closed here, in Python, so
-that a file that does not open raises Python's own ``OSError`` subclass,
-with its number and name; the extension only reads and writes them. The
-program's words (its warnings and the words of its failures) come from the
-extension, which has them from the program's code.
+Why it is shaped so: files named by a path are opened and closed here, in
+Python, so that a file that does not open raises Python's own ``OSError``
+subclass, with its number, the system's reason and its name; descriptors
+and file objects are the caller's and are left open. The extension reads
+and writes them and hands back what it did as data (how it ended, the
+counts, each warning as a kind and a line), which this module turns into
+exceptions and warnings. The program's words (its warnings and the words
+of its failures) and its limits come from the extension, which has them
+from the program's code. An argument that cannot give a result raises
+``ValueError``, and a result that comes out empty or short warns with the
+reason, as numpy's and scipy's functions do.
 """
 
 from __future__ import annotations
 
 import errno as _errno
+import io
 import math
 import os
 import shutil
 import warnings
 from dataclasses import dataclass
-from typing import Literal, Tuple, Union
+from typing import BinaryIO, Literal, Tuple, Union
 
 import numpy as np
 import numpy.typing as npt
@@ -41,6 +48,7 @@ __all__ = [
     "MAX_POINTS",
     "Conversion",
     "ReadingWarning",
+    "ResultWarning",
     "SameFileError",
     "convert",
     "read_spectrum",
@@ -50,7 +58,9 @@ __all__ = [
 #: The most points the reader takes from a file.
 MAX_POINTS: int = _native.MAX_POINTS
 
-StrPath = Union[str, "os.PathLike[str]"]
+StrPath = Union[str, bytes, "os.PathLike[str]", "os.PathLike[bytes]"]
+#: A path, a descriptor (left open) or a binary file object (left open).
+Source = Union[StrPath, int, BinaryIO]
 Amplitude = Literal["peak", "rms"]
 Floats = npt.NDArray[np.float64]
 
@@ -77,6 +87,20 @@ class ReadingWarning(UserWarning):
         self.point = point
 
 
+class ResultWarning(UserWarning):
+    """The result is empty or short, and the message says why.
+
+    ``kind`` is ``"no_points"`` (no pair of numbers was read),
+    ``"no_bands"`` (no band holds energy to report) or ``"grid_ends_early"``
+    (the grid of at most 199,999 bands ended below points that the program
+    sums, which are then in no band).
+    """
+
+    def __init__(self, message: str, kind: str = ""):
+        super().__init__(message)
+        self.kind = kind
+
+
 @dataclass(frozen=True)
 class Conversion:
     """What ``convert`` wrote."""
@@ -89,20 +113,24 @@ class Conversion:
     warnings: Tuple[str, ...]
 
 
-def read_spectrum(path: StrPath, *, header_lines: int = 0, amplitude: Amplitude = "peak") -> Tuple[Floats, Floats]:
+def read_spectrum(source: Source, *, amplitude: Amplitude, header_lines: int = 0) -> Tuple[Floats, Floats]:
     """Read a spectrum file as the program reads it.
 
     Parameters
     ----------
-    path
+    source
         The text file: ``header_lines`` lines of any content, then numbers
         separated by white space, taken two at a time as frequency (Hz) and
-        magnitude (EU).
-    header_lines
-        Lines to skip first; zero or less skips none.
+        magnitude (EU). A path (``str``, ``bytes`` or path-like), a
+        descriptor, or a binary file object (anything with ``readinto`` or
+        ``read``: an open file, ``io.BytesIO``, a compressed file), read
+        from where it stands; a descriptor or file object is left open.
     amplitude
         ``"peak"`` when the file holds peak magnitudes, which are multiplied
-        by sqrt(2)/2; ``"rms"`` when it holds RMS magnitudes.
+        by sqrt(2)/2; ``"rms"`` when it holds RMS magnitudes. Required: a
+        wrong guess scales every amplitude by 0.707 without a sign.
+    header_lines
+        Lines to skip first.
 
     Returns
     -------
@@ -115,23 +143,29 @@ def read_spectrum(path: StrPath, *, header_lines: int = 0, amplitude: Amplitude 
     ReadingWarning
         In the program's words, when text that is not a number or more than
         ``MAX_POINTS`` points end the reading early, or the frequencies fall.
+    ResultWarning
+        When no point is read, with the reason.
 
     Raises
     ------
     OSError
         The file does not open (``FileNotFoundError``, ``IsADirectoryError``,
-        ...), or a read fails; with the error number and the file's name.
+        ...), or a read fails: ``strerror`` is the system's reason, which the
+        message gives after the program's words, then the file's name.
     ValueError
         ``amplitude`` is neither ``"peak"`` nor ``"rms"``, or ``header_lines``
-        does not fit in 32 bits.
+        is negative or does not fit in 32 bits.
+    TypeError
+        ``source`` is a file object opened in text mode.
     """
     peak = _is_peak(amplitude)
     lines = _header_count(header_lines)
-    with _open_input(path) as source:
-        frequency, amplitudes, outcome = _native.read_spectrum(source.fileno(), lines, peak)
+    with _Input(source) as input:
+        frequency, amplitudes, outcome = _native.read_spectrum(input.stream, lines, peak)
     if frequency is None:
-        raise _failure(outcome, path)
+        raise _failure(outcome, source)
     _warn(outcome)
+    _warn_if_empty(outcome, lines)
     return frequency, amplitudes
 
 
@@ -144,8 +178,8 @@ def rebin(frequency: npt.ArrayLike, amplitude: npt.ArrayLike, resolution: float)
     point's squared amplitude is added to its band in the order given, until
     the first point above 10,000 Hz. A band is reported when the square root
     of its sum is above 1e-20 and its lower edge is not above the last
-    point's frequency. A resolution of 0 or less gives no bands. Points out
-    of frequency order can leave bands out, so that is warned of.
+    point's frequency. Points out of frequency order can leave bands out, so
+    that is warned of.
 
     Parameters
     ----------
@@ -154,7 +188,7 @@ def rebin(frequency: npt.ArrayLike, amplitude: npt.ArrayLike, resolution: float)
         in EU RMS, in file order. Any length is taken, also more than
         ``MAX_POINTS``, which the program's reader never gives.
     resolution
-        The band width in Hz.
+        The band width in Hz: finite and above 0.
 
     Returns
     -------
@@ -167,13 +201,17 @@ def rebin(frequency: npt.ArrayLike, amplitude: npt.ArrayLike, resolution: float)
     ReadingWarning
         In the program's words, when a frequency is below the one before it;
         ``point`` is its index.
+    ResultWarning
+        When no band is reported, or the grid ends below points up to
+        10,000 Hz, with the reason.
 
     Raises
     ------
     ValueError
-        The arrays are not one-dimensional or differ in length, or a value
-        (also the resolution) is not a number (NaN).
+        The arrays are not one-dimensional or differ in length, a value is
+        not a number (NaN), or the resolution is not a finite number above 0.
     """
+    df = _resolution(resolution)
     columns = []
     for name, values in (("frequency", frequency), ("amplitude", amplitude)):
         array = np.asarray(values, dtype=np.float64)
@@ -186,13 +224,14 @@ def rebin(frequency: npt.ArrayLike, amplitude: npt.ArrayLike, resolution: float)
     if columns[0].size != columns[1].size:
         raise ValueError(f"frequency has {columns[0].size} values and amplitude {columns[1].size}: "
                          "they must be of the same length")
-    centres, amplitudes, outcome = _native.rebin(columns[0], columns[1], _resolution(resolution))
+    centres, amplitudes, outcome = _native.rebin(columns[0], columns[1], df)
     _warn(outcome)
+    _warn_if_short(outcome, df, columns[0])
     return centres, amplitudes
 
 
-def convert(input: StrPath, output: StrPath, *, header_lines: int = 0, amplitude: Amplitude = "peak",
-            resolution: float) -> Conversion:
+def convert(input: Source, output: Union[StrPath, int, BinaryIO], *, amplitude: Amplitude, resolution: float,
+            header_lines: int = 0) -> Conversion:
     """Convert a spectrum file into the program's output file, to the byte.
 
     The output holds one record per reported band (see ``rebin``), each a
@@ -202,9 +241,13 @@ def convert(input: StrPath, output: StrPath, *, header_lines: int = 0, amplitude
 
     Parameters
     ----------
-    input, output
-        The spectrum file and the file to write.
-    header_lines, amplitude
+    input
+        The spectrum file, as for ``read_spectrum``.
+    output
+        The file to write: a path, a descriptor or a binary file object
+        (anything with ``write``); a descriptor or file object is written
+        where it stands and left open.
+    amplitude, header_lines
         As for ``read_spectrum``.
     resolution
         The band width in Hz, as for ``rebin``.
@@ -218,6 +261,9 @@ def convert(input: StrPath, output: StrPath, *, header_lines: int = 0, amplitude
     -----
     ReadingWarning
         As ``read_spectrum`` does.
+    ResultWarning
+        When no point is read, no band is written, or the grid ends below
+        points up to 10,000 Hz, with the reason.
 
     Raises
     ------
@@ -226,34 +272,28 @@ def convert(input: StrPath, output: StrPath, *, header_lines: int = 0, amplitude
         opened for writing.
     OSError
         A file does not open, the input cannot be read (the output is then
-        left empty) or the output cannot be written; with the program's words,
-        the error number and the file's name.
+        left empty) or the output cannot be written: as for ``read_spectrum``.
     ValueError
-        As for ``read_spectrum``, or the resolution is not a number.
+        As for ``read_spectrum`` and ``rebin``.
     """
     peak = _is_peak(amplitude)
     lines = _header_count(header_lines)
     df = _resolution(resolution)
-    with _open_input(input) as source:
-        # Checked before the output is opened, since opening truncates.
-        if _names_open_file(output, source.fileno()):
-            raise SameFileError(f"{_words(_native.RunEnd.OUTPUT_IS_INPUT)}: {_name(output)}")
-        try:
-            target = open(output, "wb", buffering=0)
-        except OSError as error:
-            raise _os_error(error.errno, _words(_native.RunEnd.OUTPUT_NOT_OPENED), output) from error
-        with target:
-            outcome = _native.convert(source.fileno(), target.fileno(), lines, peak, df)
+    with _Input(input) as source:
+        with _Output(output, source) as target:
+            outcome = _native.convert(source.stream, target.stream, lines, peak, df)
             if outcome.end != _native.RunEnd.DONE:
                 raise _failure(outcome, input if outcome.end == _native.RunEnd.READ_FAILED else output)
-            try:
-                target.close()
-            except OSError as error:
-                raise _os_error(error.errno, _words(_native.RunEnd.WRITE_FAILED), output) from error
+            target.finish()
     _warn(outcome)
+    _warn_if_empty(outcome, lines)
+    if outcome.points > 0:
+        _warn_if_short(outcome, df, None)
     return Conversion(points=outcome.points, bands=outcome.records,
                       warnings=tuple(warning.sentence for warning in outcome.warnings))
 
+
+# ---- arguments
 
 def _is_peak(amplitude: str) -> bool:
     if amplitude == "peak":
@@ -265,8 +305,8 @@ def _is_peak(amplitude: str) -> bool:
 
 def _header_count(header_lines: int) -> int:
     lines = int(header_lines)
-    if lines != header_lines or not -2**31 <= lines < 2**31:
-        raise ValueError(f"header_lines must be a whole number that fits in 32 bits, not {header_lines!r}")
+    if lines != header_lines or not 0 <= lines < 2**31:
+        raise ValueError(f"header_lines must be a whole number from 0 that fits in 32 bits, not {header_lines!r}")
     return lines
 
 
@@ -274,32 +314,104 @@ def _resolution(resolution: float) -> float:
     df = float(resolution)
     if math.isnan(df):
         raise ValueError("resolution is not a number (NaN)")
+    if not (math.isfinite(df) and df > 0):
+        raise ValueError(f"resolution must be a finite number of Hz above 0, not {resolution!r}")
     return df
 
 
-def _name(path: StrPath) -> str:
-    return os.fsdecode(os.fspath(path))
+# ---- files
+
+def _is_path(source) -> bool:
+    return isinstance(source, (str, bytes, os.PathLike))
 
 
-def _words(end) -> str:
-    return _native.failure_words(end)
+def _name(source) -> str:
+    """A path's name as the system spells it, a file object's own name, or its repr."""
+    if _is_path(source):
+        return os.fsdecode(os.fspath(source))
+    name = getattr(source, "name", None)
+    return os.fsdecode(name) if isinstance(name, (str, bytes)) else repr(source)
 
 
-def _os_error(number: int, words: str, path: StrPath) -> OSError:
-    """An OSError of the errno's own subclass: '[Errno N] <the program's words>: <name>'."""
-    return OSError(number or _errno.EIO, words, _name(path))
+def _binary_file_object(source, method: str):
+    if isinstance(source, io.TextIOBase):
+        raise TypeError(f"{_name(source)} is open in text mode: open it in binary mode ('rb' or 'wb')")
+    if not any(hasattr(source, name) for name in ((method,) if method == "write" else ("readinto", "read"))):
+        raise TypeError(f"expected a path, a descriptor or a binary file object, not {type(source).__name__}")
+    return source
 
 
-def _failure(outcome, path: StrPath) -> OSError:
-    """The OSError for an outcome whose read or write failed."""
-    return _os_error(outcome.error, _words(outcome.end), path)
-
-
-def _open_input(path: StrPath):
+def _descriptor_of(source):
+    """The descriptor under a path's file, a descriptor or a file object that has one, else None."""
+    if isinstance(source, int):
+        return source
     try:
-        return open(path, "rb", buffering=0)
-    except OSError as error:
-        raise _os_error(error.errno, _words(_native.RunEnd.INPUT_NOT_OPENED), path) from error
+        return source.fileno()
+    except (AttributeError, OSError, ValueError, io.UnsupportedOperation):
+        return None
+
+
+class _Input:
+    """The input: a path opened here and closed after, or the caller's descriptor or file object."""
+
+    def __init__(self, source):
+        self._opened = None
+        if _is_path(source):
+            try:
+                self._opened = open(source, "rb", buffering=0)
+            except OSError as error:
+                raise _os_error(error.errno, _words(_native.RunEnd.INPUT_NOT_OPENED), source) from error
+            self.stream = self._opened.fileno()
+        elif isinstance(source, int):
+            self.stream = source
+        else:
+            self.stream = _binary_file_object(source, "read")
+        self.descriptor = _descriptor_of(self._opened if self._opened else source)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        if self._opened is not None:
+            self._opened.close()
+
+
+class _Output:
+    """The output: a path opened here, after the check that it is not the input, or the caller's."""
+
+    def __init__(self, target, source: _Input):
+        self._target = target
+        self._opened = None
+        if _is_path(target):
+            # Checked before the output is opened, since opening truncates.
+            if source.descriptor is not None and _names_open_file(target, source.descriptor):
+                raise SameFileError(f"{_words(_native.RunEnd.OUTPUT_IS_INPUT)}: {_name(target)}")
+            try:
+                self._opened = open(target, "wb", buffering=0)
+            except OSError as error:
+                raise _os_error(error.errno, _words(_native.RunEnd.OUTPUT_NOT_OPENED), target) from error
+            self.stream = self._opened.fileno()
+        elif isinstance(target, int):
+            self.stream = target
+        else:
+            self.stream = _binary_file_object(target, "write")
+
+    def finish(self) -> None:
+        """Closes a file opened here, or flushes the caller's file object: a failure there is a failed write."""
+        try:
+            if self._opened is not None:
+                self._opened.close()
+            elif not isinstance(self.stream, int) and hasattr(self.stream, "flush"):
+                self.stream.flush()
+        except OSError as error:
+            raise _os_error(error.errno, _words(_native.RunEnd.WRITE_FAILED), self._target) from error
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        if self._opened is not None and not self._opened.closed:
+            self._opened.close()
 
 
 def _names_open_file(path: StrPath, fd: int) -> bool:
@@ -310,7 +422,100 @@ def _names_open_file(path: StrPath, fd: int) -> bool:
         return False
 
 
+# ---- failures
+
+def _words(end) -> str:
+    return _native.failure_words(end)
+
+
+class _ProgramWords:
+    """An OSError whose message puts the program's words before the system's reason.
+
+    ``strerror`` stays the system's reason and the class the error number's
+    own (``FileNotFoundError``, ...), so that code which catches or reads
+    them sees what any file function raises.
+    """
+
+    words = ""
+
+    def __str__(self):
+        where = f": {self.filename!r}" if self.filename is not None else ""
+        return f"[Errno {self.errno}] {self.words}: {self.strerror}{where}"
+
+
+def _with_program_words(base: type) -> type:
+    cls = type(base.__name__, (_ProgramWords, base), {"__module__": __name__, "__qualname__": f"_{base.__name__}"})
+    globals()[cls.__qualname__] = cls  # found again by name when it is unpickled (a Dask worker's exception)
+    return cls
+
+
+# Every subclass that OSError picks for an error number, made once, so that
+# an exception sent from one process is understood in another.
+_OS_ERRORS = {base: _with_program_words(base) for base in
+              {OSError, *OSError.__subclasses__(), *ConnectionError.__subclasses__()}
+              if base.__module__ == "builtins"}
+
+
+def _os_error(number: int, words: str, source) -> OSError:
+    """An OSError of the error number's own subclass: '[Errno N] <the program's words>: <the system's reason>: <name>'."""
+    number = number or _errno.EIO
+    base = type(OSError(number, ""))
+    error = _OS_ERRORS.get(base, _OS_ERRORS[OSError])(number, os.strerror(number), _name(source))
+    error.words = words
+    return error
+
+
+def _failure(outcome, source) -> OSError:
+    """The OSError for an outcome whose read or write failed."""
+    return _os_error(outcome.error, _words(outcome.end), source)
+
+
+# ---- warnings
+
 def _warn(outcome) -> None:
     for warning in outcome.warnings:
         kind = warning.kind.name.lower()
         warnings.warn(ReadingWarning(warning.sentence, kind, warning.line, warning.point), stacklevel=3)
+
+
+def _plural(count: int, one: str, many: str) -> str:
+    return f"{count:,} {one if count == 1 else many}"
+
+
+def _warn_if_empty(outcome, header_lines: int) -> None:
+    """No point read: why, where the outcome says it."""
+    if outcome.points > 0:
+        return
+    stopped = next((w for w in outcome.warnings if w.kind == _native.WarningKind.STOPPED_AT_TEXT), None)
+    if stopped is not None:
+        reason = (f"line {stopped.line} holds text where the first number is due: if it is a header line, set "
+                  f"header_lines to {stopped.line}")
+    else:
+        reason = f"no pair of numbers follows the {_plural(header_lines, 'header line', 'header lines')}"
+    warnings.warn(ResultWarning(f"no point was read: {reason}", "no_points"), stacklevel=3)
+
+
+def _warn_if_short(outcome, df: float, frequency) -> None:
+    """No band reported, or a grid that ended below points it should hold: why."""
+    if outcome.above_grid > 0:
+        top = (outcome.last_band + 0.5) * df
+        warnings.warn(ResultWarning(
+            f"the grid ended early: its {_native.MAX_BAND:,} bands end at {top:g} Hz, so "
+            f"{_plural(outcome.above_grid, 'point', 'points')} between there and {_native.TOP_SUMMED_HZ:,.0f} Hz "
+            f"{'is' if outcome.above_grid == 1 else 'are'} in no band; a resolution above {_native.TOP_SUMMED_HZ / _native.MAX_BAND:.3g} Hz reaches "
+            f"{_native.TOP_SUMMED_HZ:,.0f} Hz", "grid_ends_early"), stacklevel=3)
+    # A grid that ended below the points has said why the bands are missing.
+    if outcome.records > 0 or outcome.above_grid > 0 or outcome.points == 0 and frequency is None:
+        return
+    if outcome.points == 0:
+        reason = "no point was given"
+    elif frequency is not None and frequency[0] > _native.TOP_SUMMED_HZ:
+        reason = f"the first point lies above {_native.TOP_SUMMED_HZ:,.0f} Hz, where the summation stops"
+    elif frequency is not None and frequency[-1] < df / 2:
+        reason = (f"the last point, at {frequency[-1]:g} Hz, lies below the first band, which starts at {df / 2:g} Hz, "
+                  "and the report ends at the first band above the last point")
+    else:
+        reason = (f"no band from {df / 2:g} Hz up to the last point and {_native.TOP_SUMMED_HZ:,.0f} Hz holds "
+                  f"energy above {_native.AMPLITUDE_FLOOR:g} (the summation stops at the first point above "
+                  f"{_native.TOP_SUMMED_HZ:,.0f} Hz, and the report at the first band above the last point)")
+    warnings.warn(ResultWarning(f"no band was reported: {reason}", "no_bands"), stacklevel=3)

@@ -38,13 +38,9 @@ CASES = {
     "empty data": (lines("header only"), 1, "peak", 10.0),
     "an empty file": (b"", 0, "peak", 10.0),
     "more header lines than lines": (lines("1 2", "3 4"), 5, "peak", 1.0),
-    "a negative header count": (lines("12.3 0.5", "17 2"), -3, "rms", 10.0),
     "a byte-order mark and an end mark": (b"\xef\xbb\xbf12.3 0.5\n17 2\n\x1a25 4\n", 0, "rms", 10.0),
     "points above 10,000 Hz": (lines("9995 1", "10000 2", "10000.5 3", "10005 4"), 0, "rms", 10.0),
-    "resolution 0": (lines("12.3 0.5", "17 2"), 0, "peak", 0.0),
-    "a negative resolution": (lines("12.3 0.5", "17 2"), 0, "peak", -10.0),
     "a huge resolution": (lines("1e300 0.5", "2e300 2"), 0, "rms", 1e300),
-    "an infinite resolution": (lines("12.3 0.5", "17 2"), 0, "rms", math.inf),
     "an infinite amplitude": (lines("12.3 1e400", "17 2", "25 2e154"), 0, "rms", 10.0),
     "an infinite frequency": (lines("12.3 1", "1e400 2"), 0, "rms", 10.0),
     "a band's centre on a tie": (lines("0.125 1", "0.25 2", "0.375 3"), 0, "rms", 0.125),
@@ -72,8 +68,8 @@ def test_convert_writes_the_programs_bytes_and_warnings(case, run_program):
     assert result.points == expected.points
     assert result.bands == expected.output.count(b"\n")
     assert list(result.warnings) == expected.warnings
-    assert [str(w.message) for w in warned] == expected.warnings
-    assert all(w.category is corvalen.ReadingWarning for w in warned)
+    assert [str(w.message) for w in warned if w.category is corvalen.ReadingWarning] == expected.warnings
+    assert all(w.category in (corvalen.ReadingWarning, corvalen.ResultWarning) for w in warned)
 
 
 def test_read_spectrum_and_rebin_give_the_doubles_the_file_rounds(case, run_program):
@@ -83,7 +79,7 @@ def test_read_spectrum_and_rebin_give_the_doubles_the_file_rounds(case, run_prog
         warnings.simplefilter("always")
         frequency, amplitude = corvalen.read_spectrum(folder / "in.txt", header_lines=settings["header_lines"],
                                                       amplitude=settings["amplitude"])
-    assert [str(w.message) for w in warned] == expected.warnings
+    assert [str(w.message) for w in warned if w.category is corvalen.ReadingWarning] == expected.warnings
     assert frequency.dtype == amplitude.dtype == np.float64
     assert frequency.shape == amplitude.shape == (expected.points,)
     centre, band_amplitude = corvalen.rebin(frequency, amplitude, settings["resolution"])
@@ -119,7 +115,7 @@ def test_a_file_of_199999_points_is_read_whole_without_a_warning(tmp_path, run_p
     expected = run_program(tmp_path, "largest.txt", "program.txt", **settings)
     with warnings.catch_warnings():
         warnings.simplefilter("error")
-        frequency, amplitude = corvalen.read_spectrum(tmp_path / "largest.txt", header_lines=2)
+        frequency, amplitude = corvalen.read_spectrum(tmp_path / "largest.txt", header_lines=2, amplitude="peak")
         result = corvalen.convert(tmp_path / "largest.txt", tmp_path / "package.txt", **settings)
     assert frequency.size == corvalen.MAX_POINTS == expected.points
     assert frequency[-1] == 9999.95
@@ -129,8 +125,8 @@ def test_a_file_of_199999_points_is_read_whole_without_a_warning(tmp_path, run_p
 
 def test_paths_may_be_str_or_path_like(tmp_path):
     shutil.copy(EXAMPLES / "machine_spectrum.txt", tmp_path / "in.txt")
-    by_str = corvalen.convert(str(tmp_path / "in.txt"), str(tmp_path / "a.txt"), header_lines=3, resolution=10)
-    by_path = corvalen.convert(tmp_path / "in.txt", tmp_path / "b.txt", header_lines=3, resolution=10)
+    by_str = corvalen.convert(str(tmp_path / "in.txt"), str(tmp_path / "a.txt"), header_lines=3, amplitude="peak", resolution=10)
+    by_path = corvalen.convert(tmp_path / "in.txt", tmp_path / "b.txt", header_lines=3, amplitude="peak", resolution=10)
     assert by_str == by_path
     assert (tmp_path / "a.txt").read_bytes() == (tmp_path / "b.txt").read_bytes()
 
@@ -183,10 +179,13 @@ def test_rebin_warns_of_falling_frequencies_as_convert_does(tmp_path):
     with warnings.catch_warnings(record=True) as warned:
         warnings.simplefilter("always")
         centre, _ = corvalen.rebin(frequency, amplitude, 100.0)
-    assert [(w.category, w.message.kind, w.message.line, w.message.point) for w in warned] == [
-        (corvalen.ReadingWarning, "frequencies_fall", 0, 2)]
+    assert [(w.category, w.message.kind) for w in warned] == [
+        (corvalen.ReadingWarning, "frequencies_fall"), (corvalen.ResultWarning, "no_bands")]
+    assert (warned[0].message.line, warned[0].message.point) == (0, 2)
     assert str(warned[0].message) == "frequencies fall at index 2; some bands may be left out."
-    assert centre.size == 0  # the last point, at 20 Hz, ends the report before band 1, as in the program
+    # The last point, at 20 Hz, ends the report before band 1, as in the program, and the result says so.
+    assert centre.size == 0
+    assert "the last point, at 20 Hz, lies below the first band" in str(warned[1].message)
     with warnings.catch_warnings():
         warnings.simplefilter("error")
         corvalen.rebin(np.sort(frequency), amplitude, 100.0)

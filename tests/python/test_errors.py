@@ -45,12 +45,13 @@ def test_a_failure_raises_the_programs_words(folder, run_program, monkeypatch, n
     assert f" {line} \n" in program.console
     monkeypatch.chdir(folder)
     with pytest.raises(exception) as raised:
-        corvalen.convert(source, target, resolution=10.0)
+        corvalen.convert(source, target, amplitude="peak", resolution=10.0)
     words, name_in_line = line.split(": ", 1)
+    # The system's reason stays the reason; the program's words stand before it in the message.
     assert raised.value.errno == number
-    assert raised.value.strerror == words
+    assert raised.value.strerror == os.strerror(number)
     assert raised.value.filename == name_in_line
-    assert str(raised.value) == f"[Errno {number}] {words}: {name_in_line!r}"
+    assert str(raised.value) == f"[Errno {number}] {words}: {os.strerror(number)}: {name_in_line!r}"
     assert (folder / "in.txt").read_bytes() == SPECTRUM
 
 
@@ -62,7 +63,7 @@ def test_an_output_that_names_the_input_is_refused_and_the_input_kept(folder, ru
     assert program.status == 1
     assert f" Output file is the input file: {output} \n" in program.console
     with pytest.raises(corvalen.SameFileError, match=f"^Output file is the input file: {re.escape(output)}$"):
-        corvalen.convert("in.txt", output, resolution=10.0)
+        corvalen.convert("in.txt", output, amplitude="peak", resolution=10.0)
     assert isinstance(corvalen.SameFileError("x"), OSError)
     assert (folder / "in.txt").read_bytes() == SPECTRUM
 
@@ -70,7 +71,7 @@ def test_an_output_that_names_the_input_is_refused_and_the_input_kept(folder, ru
 def test_a_failed_read_leaves_the_output_empty(folder, run_program):
     program = run_program(folder, UNREADABLE, "program.txt", resolution=10.0)
     with pytest.raises(OSError):
-        corvalen.convert(UNREADABLE, folder / "package.txt", resolution=10.0)
+        corvalen.convert(UNREADABLE, folder / "package.txt", amplitude="peak", resolution=10.0)
     assert program.output == (folder / "package.txt").read_bytes() == b""
 
 
@@ -82,16 +83,17 @@ def test_a_failed_read_leaves_the_output_empty(folder, run_program):
 def test_read_spectrum_raises_oserror_with_number_and_name(folder, monkeypatch, path, exception, number):
     monkeypatch.chdir(folder)
     with pytest.raises(exception) as raised:
-        corvalen.read_spectrum(path)
+        corvalen.read_spectrum(path, amplitude="peak")
     assert (raised.value.errno, raised.value.filename) == (number, path)
 
 
 @pytest.mark.parametrize("call, message", [
     (lambda p: corvalen.read_spectrum(p, amplitude="Peak"), 'amplitude must be "peak" or "rms"'),
     (lambda p: corvalen.convert(p, p.with_name("o.txt"), amplitude="1", resolution=1), 'amplitude must be "peak"'),
-    (lambda p: corvalen.read_spectrum(p, header_lines=2**31), "header_lines must be a whole number"),
-    (lambda p: corvalen.read_spectrum(p, header_lines=1.5), "header_lines must be a whole number"),
-    (lambda p: corvalen.convert(p, p.with_name("o.txt"), resolution=math.nan), "resolution is not a number"),
+    (lambda p: corvalen.read_spectrum(p, amplitude="peak", header_lines=2**31), "header_lines must be a whole number"),
+    (lambda p: corvalen.read_spectrum(p, amplitude="peak", header_lines=1.5), "header_lines must be a whole number"),
+    (lambda p: corvalen.read_spectrum(p, amplitude="peak", header_lines=-1), "header_lines must be a whole number from 0"),
+    (lambda p: corvalen.convert(p, p.with_name("o.txt"), amplitude="peak", resolution=math.nan), "resolution is not a number"),
     (lambda p: corvalen.rebin([1.0, 2.0], [1.0], 1.0), "frequency has 2 values and amplitude 1"),
     (lambda p: corvalen.rebin([1.0, np.nan], [1.0, 1.0], 1.0), r"frequency\[1\] is not a number"),
     (lambda p: corvalen.rebin([1.0, 2.0], [np.nan, 1.0], 1.0), r"amplitude\[0\] is not a number"),
@@ -104,8 +106,23 @@ def test_wrong_arguments_raise_valueerror_and_write_nothing(folder, call, messag
     assert not (folder / "o.txt").exists()
 
 
-@pytest.mark.parametrize("resolution", [0.0, -10.0, -math.inf])
-def test_a_resolution_of_zero_or_less_gives_no_bands(resolution):
-    centre, amplitude = corvalen.rebin([12.3, 17.0], [0.5, 2.0], resolution)
-    assert centre.shape == amplitude.shape == (0,)
-    assert centre.dtype == amplitude.dtype == np.float64
+# Peak or RMS is the file's, and a wrong default would scale every amplitude by 0.707 without a word.
+@pytest.mark.parametrize("call", [
+    lambda p: corvalen.read_spectrum(p),
+    lambda p: corvalen.convert(p, p.with_name("o.txt"), resolution=10.0),
+])
+def test_the_amplitude_format_must_be_given(folder, call):
+    with pytest.raises(TypeError, match="amplitude"):
+        call(folder / "in.txt")
+    assert not (folder / "o.txt").exists()
+
+
+# A resolution that cannot give a band: the program writes an empty file without a word, the package refuses it.
+@pytest.mark.parametrize("resolution", [0.0, -10.0, -math.inf, math.inf])
+def test_a_resolution_that_cannot_give_a_band_raises_valueerror(folder, run_program, resolution):
+    assert run_program(folder, "in.txt", "program.txt", resolution=resolution).output == b""
+    with pytest.raises(ValueError, match="resolution must be a finite number of Hz above 0"):
+        corvalen.rebin([12.3, 17.0], [0.5, 2.0], resolution)
+    with pytest.raises(ValueError, match="resolution must be a finite number of Hz above 0"):
+        corvalen.convert(folder / "in.txt", folder / "o.txt", amplitude="peak", resolution=resolution)
+    assert not (folder / "o.txt").exists()

@@ -28,7 +28,7 @@ def test_threads_converting_at_once_each_write_the_programs_bytes(tmp_path, run_
     def convert(job):
         resolution, copy = job
         output = tmp_path / f"{resolution}-{copy}.out"
-        corvalen.convert(EXAMPLE, output, header_lines=3, resolution=resolution)
+        corvalen.convert(EXAMPLE, output, header_lines=3, amplitude="peak", resolution=resolution)
         return resolution, output
 
     jobs = [(resolution, copy) for copy in range(4) for resolution in resolutions]
@@ -53,12 +53,12 @@ sys.exit(0 if told else 3)
 
 
 def convert_pipe(pipe, folder):
-    corvalen.convert(pipe, folder / "out.txt", header_lines=3, resolution=10)
+    corvalen.convert(pipe, folder / "out.txt", header_lines=3, amplitude="peak", resolution=10)
     return (folder / "out.txt").read_bytes()
 
 
 def read_pipe(pipe, folder):
-    return records(*corvalen.rebin(*corvalen.read_spectrum(pipe, header_lines=3), 10.0))
+    return records(*corvalen.rebin(*corvalen.read_spectrum(pipe, header_lines=3, amplitude="peak"), 10.0))
 
 
 @pytest.mark.parametrize("call", [convert_pipe, read_pipe], ids=["convert", "read_spectrum"])

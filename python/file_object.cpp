@@ -1,0 +1,87 @@
+// Pieces of a Python binary file object, read and written with the interpreter's lock held for each call.
+#include "python/file_object.h"
+
+#include <cstring>
+#include <utility>
+
+namespace py = pybind11;
+
+namespace corvalen::python {
+
+FileObject::FileObject(py::object object) : object_(std::move(object)) {}
+
+// The object and a kept exception hold references, which only the lock may drop.
+FileObject::~FileObject() {
+    py::gil_scoped_acquire locked;
+    failure_.reset();
+    object_ = py::object();
+}
+
+ByteReader::Result FileObject::readSome(char* into, std::size_t capacity) {
+    py::gil_scoped_acquire locked;
+    if (failure_) return {0, true};
+    try {
+        // readinto fills the buffer in place; an object with read alone
+        // hands bytes, which are copied.
+        if (py::hasattr(object_, "readinto")) {
+            const py::object got = object_.attr("readinto")(py::memoryview::from_memory(into, static_cast<py::ssize_t>(capacity)));
+            if (got.is_none()) throw py::type_error("the file object would block: give it a blocking file");
+            return {got.cast<std::size_t>(), false};
+        }
+        const py::object got = object_.attr("read")(capacity);
+        const char* bytes = nullptr;
+        Py_ssize_t count = 0;
+        if (PyBytes_Check(got.ptr())) {
+            bytes = PyBytes_AS_STRING(got.ptr());
+            count = PyBytes_GET_SIZE(got.ptr());
+        } else if (PyByteArray_Check(got.ptr())) {
+            bytes = PyByteArray_AS_STRING(got.ptr());
+            count = PyByteArray_GET_SIZE(got.ptr());
+        } else {
+            throw py::type_error("the file object's read gives " + std::string(py::str(got.get_type().attr("__name__"))) +
+                                 ", not bytes: open the file in binary mode ('rb')");
+        }
+        const auto size = static_cast<std::size_t>(count);
+        if (size > capacity) throw py::value_error("the file object's read gave more bytes than it was asked for");
+        std::memcpy(into, bytes, size);
+        return {size, false};
+    } catch (py::error_already_set& error) {
+        failure_.emplace(std::move(error));
+    } catch (const std::exception& error) {
+        // pybind11's own exceptions (a failed cast) become Python's.
+        PyErr_SetString(PyExc_TypeError, error.what());
+        failure_.emplace();
+    }
+    return {0, true};
+}
+
+bool FileObject::writeAll(const char* data, std::size_t size) {
+    py::gil_scoped_acquire locked;
+    if (failure_) return false;
+    try {
+        // A raw file may take fewer bytes than it is given.
+        while (size > 0) {
+            const py::object put = object_.attr("write")(py::memoryview::from_memory(data, static_cast<py::ssize_t>(size)));
+            const std::size_t written = put.is_none() ? 0 : put.cast<std::size_t>();
+            if (written == 0 || written > size) throw py::type_error("the file object took no bytes: give it a blocking binary file");
+            data += written;
+            size -= written;
+        }
+        return true;
+    } catch (py::error_already_set& error) {
+        failure_.emplace(std::move(error));
+    } catch (const std::exception& error) {
+        PyErr_SetString(PyExc_TypeError, error.what());
+        failure_.emplace();
+    }
+    return false;
+}
+
+void FileObject::raiseIfFailed() {
+    if (!failure_) return;
+    py::error_already_set failure = std::move(*failure_);
+    failure_.reset();
+    throw failure;
+}
+
+}  // namespace corvalen::python
