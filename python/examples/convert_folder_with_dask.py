@@ -3,7 +3,7 @@
 
 Usage:
     convert_folder_with_dask.py INPUT_FOLDER OUTPUT_FOLDER --resolution HZ
-        [--header-lines N] [--amplitude peak|rms] [--pattern GLOB]
+        --amplitude peak|rms [--header-lines N] [--pattern GLOB]
         [--scheduler ADDRESS] [--timeout SECONDS]
 
 Every file in INPUT_FOLDER that matches GLOB (default *.txt) is converted
@@ -101,8 +101,7 @@ async def _ask(client: distributed.Client, function, address: str, timeout: floa
 
 
 async def convert_folder(client: distributed.Client, input_folder, output_folder, *, resolution: float,
-                         header_lines: int = 0, amplitude: str = "peak",
-                         pattern: str = "*.txt") -> Dict[str, Outcome]:
+                         amplitude: str, header_lines: int = 0, pattern: str = "*.txt") -> Dict[str, Outcome]:
     """Convert every matching file on the client's workers; returns each file's Outcome by its name, in name order.
 
     The folders are made absolute here, on the client, since a worker would
@@ -165,7 +164,8 @@ def main() -> int:
     parser.add_argument("output_folder")
     parser.add_argument("--resolution", type=float, required=True, help="band width in Hz")
     parser.add_argument("--header-lines", type=int, default=0)
-    parser.add_argument("--amplitude", choices=["peak", "rms"], default="peak")
+    parser.add_argument("--amplitude", choices=["peak", "rms"], required=True,
+                        help="whether the files hold peak or RMS magnitudes")
     parser.add_argument("--pattern", default="*.txt")
     parser.add_argument("--scheduler", help="address of a running Dask scheduler, e.g. tcp://10.0.0.5:8786")
     parser.add_argument("--timeout", type=float, default=30.0,

@@ -23,7 +23,7 @@ def test_a_cluster_of_two_worker_processes_converts_the_folder_as_convert_does(s
         imported = client.run(lambda: "corvalen" in sys.modules)
         # The command line, given the cluster's address, as it would be given a remote one.
         done = subprocess.run([sys.executable, str(EXAMPLE), str(spectra), str(tmp_path / "by_command"),
-                               "--resolution", "10", "--header-lines", "3", "--pattern", "run[01].txt",
+                               "--resolution", "10", "--header-lines", "3", "--amplitude", "peak", "--pattern", "run[01].txt",
                                "--scheduler", cluster.scheduler_address],
                               capture_output=True, text=True, timeout=300, check=True)
     assert list(imported.values()) == [True, True]
