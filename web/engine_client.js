@@ -33,7 +33,7 @@ const corvalenEngineClient = (() => {
   // A client over the workers that `makeWorker` makes. `run(request)`, with
   // request {fileName, fileBytes (an ArrayBuffer, handed over), answers
   // (Uint8Array), outputName}, gives a promise of one of:
-  //   {ended: 'ran', status, console, output, outcome, plot (a promise)}
+  //   {ended: 'ran', console, output, outcome, plot (a promise)}: it ran to its end;
   //   {ended: 'couldNotRun', message}: the worker could not run the program;
   //   {ended: 'stopped', message}: the worker stopped;
   //   null: the run was replaced or dropped.
@@ -60,18 +60,23 @@ const corvalenEngineClient = (() => {
       } else if (message.kind === 'failure') {
         end({ended: 'couldNotRun', message: message.message});
       } else {
-        const {status, console, output, outcome, plotFollows} = message;
-        current.settle({ended: 'ran', status, console, output, outcome, plot: current.plot});
+        const {console, output, outcome, plotFollows} = message;
+        current.settle({ended: 'ran', console, output, outcome, plot: current.plot});
         if (!plotFollows) end(null);
       }
     }
 
+    // A worker replaced is heard no more.
     function begin() {
-      worker = makeWorker();
-      worker.onmessage = (event) => receive(event.data);
-      worker.onerror = (event) => {
+      const started = makeWorker();
+      worker = started;
+      started.onmessage = (event) => {
+        if (started === worker) receive(event.data);
+      };
+      started.onerror = (event) => {
         event.preventDefault();
-        worker.terminate();
+        started.terminate();
+        if (started !== worker) return;
         begin();
         end({ended: 'stopped', message: event.message || ''});
       };
