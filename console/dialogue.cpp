@@ -3,7 +3,6 @@
 
 #include "console/console_text.h"
 #include "numtext/number_scan.h"
-#include "rebin/conversion.h"
 
 namespace corvalen {
 namespace {
@@ -26,6 +25,15 @@ void scanFileName(ByteSource& answers, std::string& name) {
     if (nul != std::string::npos) name.resize(nul);
 }
 
+// A file that does not open, or an output that would empty the input: the
+// message, and no file left open.
+void fail(DialogueResult& result, RunEnd end, const std::string& name, ByteSink& console) {
+    sayFailure(console, " ", failureWords(end), name);
+    console.flush();
+    result.settings.input.close();
+    result.end = end;
+}
+
 }  // namespace
 
 FileSystem& systemFiles() {
@@ -34,7 +42,7 @@ FileSystem& systemFiles() {
 }
 
 DialogueResult askSettings(ByteSource& answers, ByteSink& console, FileSystem& files) {
-    DialogueResult result{false, {}};
+    DialogueResult result{RunEnd::Done, {}};
     RunSettings& settings = result.settings;
 
     say(console, "\n  Corvalen - version 1.1, September 14, 2003 ");
@@ -48,8 +56,7 @@ DialogueResult askSettings(ByteSource& answers, ByteSink& console, FileSystem& f
     scanFileName(answers, settings.inputName);
     settings.input = files.openForReading(settings.inputName);
     if (!settings.input.isOpen()) {
-        sayFailure(console, " ", kFailedToOpen, settings.inputName);
-        console.flush();
+        fail(result, RunEnd::InputNotOpened, settings.inputName, console);
         return result;
     }
     sayWithName(console, "\n\n File: ", settings.inputName, " opened. \n");
@@ -79,21 +86,16 @@ DialogueResult askSettings(ByteSource& answers, ByteSink& console, FileSystem& f
 
     // Checked before the output is opened, since opening truncates.
     if (files.isSameFile(settings.input, settings.outputName)) {
-        sayFailure(console, " ", kOutputIsInput, settings.outputName);
-        console.flush();
-        settings.input.close();
+        fail(result, RunEnd::OutputIsInput, settings.outputName, console);
         return result;
     }
     settings.output = files.openForWriting(settings.outputName);
     if (!settings.output.isOpen()) {
-        sayFailure(console, " ", kFailedToOpen, settings.outputName);
-        console.flush();
-        settings.input.close();
+        fail(result, RunEnd::OutputNotOpened, settings.outputName, console);
         return result;
     }
     sayWithName(console, " File: ", settings.outputName, " opened. \n");
     console.flush();
-    result.filesOpen = true;
     return result;
 }
 

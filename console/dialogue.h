@@ -15,6 +15,7 @@
 #include "console/settings.h"
 #include "rebin/byte_sink.h"
 #include "rebin/byte_source.h"
+#include "rebin/run_outcome.h"
 
 namespace corvalen {
 
@@ -34,8 +35,12 @@ protected:
 FileSystem& systemFiles();
 
 struct DialogueResult {
-    bool filesOpen;  // false: the message is printed, no file is left open, and the run ends with status 1
+    // Done with both files open; otherwise the failure, whose message is
+    // printed, with no file left open: the run ends with status 1.
+    RunEnd end;
     RunSettings settings;
+
+    bool filesOpen() const { return end == RunEnd::Done; }
 };
 
 DialogueResult askSettings(ByteSource& answers, ByteSink& console, FileSystem& files = systemFiles());

@@ -6,5 +6,5 @@
 
 int main() {
     corvalen::platform::prepareProcess();
-    return corvalen::runCorvalen(corvalen::platform::waitForKey);
+    return corvalen::exitStatus(corvalen::runCorvalen(corvalen::platform::waitForKey));
 }

@@ -11,7 +11,7 @@ namespace {
 
 constexpr std::size_t kBufferBytes = 1 << 18;
 
-RunTables lastRun;
+LastRun last;
 
 // Everything the run works in: the tables, which exist for the whole run and
 // are never resized, and the buffers of the four streams. It is got once,
@@ -31,32 +31,36 @@ struct RunMemory {
 // console window closes with the program (a double-click on Windows), the
 // message would be gone before it could be read: it waits for a key there,
 // as a completed run does.
-int endFailed(ByteSink& console, KeyWait waitKey) {
+RunOutcome endFailed(RunOutcome outcome, ByteSink& console, KeyWait waitKey) {
     if (platform::failureNeedsKeyWait()) {
         say(console, " Press any key to exit.");
         console.flush();
         waitKey();
     }
-    return 1;
+    return outcome;
 }
 
 // Without the run's memory there is no console buffer either: the text
 // has a small one of its own.
-int noMemory(KeyWait waitKey) {
+RunOutcome noMemory(KeyWait waitKey) {
     char text[64];
     ByteSink console(platform::standardOutput(), text, sizeof text);
-    say(console, "\n Not enough memory for the tables. \n");
+    RunOutcome outcome;
+    outcome.end = RunEnd::NoMemory;
+    say(console, "\n ");
+    say(console, failureWords(outcome.end));
+    say(console, ". \n");
     console.flush();
-    return endFailed(console, waitKey);
+    return endFailed(outcome, console, waitKey);
 }
 
 // The conversion's read failure: the output file stays empty.
-int failedToRead(RunSettings& settings, ByteSink& console, KeyWait waitKey) {
-    sayFailure(console, "\n\n ", kFailedToRead, settings.inputName);
+RunOutcome failedToRead(const RunOutcome& outcome, RunSettings& settings, ByteSink& console, KeyWait waitKey) {
+    sayFailure(console, "\n\n ", failureWords(outcome.end), settings.inputName);
     console.flush();
     settings.input.close();
     settings.output.close();
-    return endFailed(console, waitKey);
+    return endFailed(outcome, console, waitKey);
 }
 
 // The progress texts between the conversion's stages, each shown before the
@@ -73,7 +77,7 @@ public:
         say(console_, "\n Reference 1 ");
         console_.flush();
     }
-    void pairsRead(const ReadOutcome& outcome) override { writeReadingWarnings(outcome, console_); }
+    void pairsRead(const RunOutcome& outcome) override { writeWarnings(outcome, console_); }
     void gridNext() override {
         say(console_, "\n Reference 2 ");
         say(console_, "\n Reference 3 ");
@@ -95,6 +99,7 @@ public:
     void reportNext(ByteSink& output) override {
         say(console_, "\n Reference 6 ");
         console_.flush();
+        last.consoleRecordsAt = console_.handedOn();
         output.echoTo(platform::standardOutput());
     }
 
@@ -107,41 +112,47 @@ private:
 // Each way out on a failure is marked unlikely, which also keeps the
 // conversion's stages, inlined here, compiled for speed (the top
 // CMakeLists.txt says why).
-int runCorvalen(KeyWait waitKey) {
+RunOutcome runCorvalen(KeyWait waitKey) {
     // Zero-filled memory holds zero-filled tables: the table types are plain
     // arrays of doubles and counts, whose objects the memory provides.
     auto* memory = static_cast<RunMemory*>(platform::runMemory(sizeof(RunMemory)));
+    last = {};
     if (memory == nullptr) [[unlikely]] return noMemory(waitKey);
-    lastRun = {&memory->spectrum, &memory->bands};
+    last.spectrum = &memory->spectrum;
+    last.bands = &memory->bands;
     ByteSink console(platform::standardOutput(), memory->consoleBuffer, sizeof memory->consoleBuffer);
     ByteSource answers(platform::standardInput(), memory->answerBuffer, sizeof memory->answerBuffer);
 
     DialogueResult dialogue = askSettings(answers, console);
-    if (!dialogue.filesOpen) [[unlikely]] return endFailed(console, waitKey);
+    if (!dialogue.filesOpen()) [[unlikely]] {
+        RunOutcome outcome;
+        outcome.end = dialogue.end;
+        return endFailed(outcome, console, waitKey);
+    }
     RunSettings& settings = dialogue.settings;
     ByteSource input(settings.input, memory->inputBuffer, sizeof memory->inputBuffer);
     ByteSink output(settings.output, memory->outputBuffer, sizeof memory->outputBuffer);
 
     ConsoleProgress progress(console);
-    const ConversionOutcome conversion =
+    RunOutcome outcome =
         convertSpectrum(input, output, {settings.headerLines, settings.amplitudeFormat, settings.resolution},
                         memory->spectrum, memory->bands, progress);
-    if (conversion.end == ConversionEnd::ReadFailed) [[unlikely]] return failedToRead(settings, console, waitKey);
+    if (outcome.end == RunEnd::ReadFailed) [[unlikely]] return failedToRead(outcome, settings, console, waitKey);
 
     settings.input.close();
-    const bool written = conversion.end == ConversionEnd::Written && settings.output.close();
-    if (!written) [[unlikely]] {
-        sayFailure(console, "\n\n ", kFailedToWrite, settings.outputName);
+    if (!settings.output.close()) [[unlikely]] outcome.end = RunEnd::WriteFailed;
+    if (outcome.end != RunEnd::Done) [[unlikely]] {
+        sayFailure(console, "\n\n ", failureWords(outcome.end), settings.outputName);
         console.flush();
-        return endFailed(console, waitKey);
+        return endFailed(outcome, console, waitKey);
     }
     say(console, "\n\n Note that output file format is: \n\n  freq (Hz)  amplitude (EU RMS) \n");
     say(console, "\n\n Calculation complete. \n Press any key to exit.");
     console.flush();
     waitKey();
-    return 0;
+    return outcome;
 }
 
-RunTables lastRunTables() { return lastRun; }
+LastRun lastRun() { return last; }
 
 }  // namespace corvalen

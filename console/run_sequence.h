@@ -5,26 +5,35 @@
 // sequence is the same with a real terminal and without one.
 #pragma once
 
+#include <cstdint>
+
+#include "rebin/run_outcome.h"
 #include "rebin/tables.h"
 
 namespace corvalen {
 
 using KeyWait = int (*)();
 
-// Returns the process exit status: 0 when the run reached the key wait,
-// 1 when there was no memory for the tables, a file could not be opened, the
-// input could not be read or the output could not be written. A failure
-// waits for the key too where the console's window closes with the program.
-int runCorvalen(KeyWait waitKey);
+// What the run did, as the console has shown it: Done when the run reached
+// the key wait; otherwise there was no memory for the tables, a file could
+// not be opened, the input could not be read or the output could not be
+// written. A failure waits for the key too where the console's window
+// closes with the program.
+RunOutcome runCorvalen(KeyWait waitKey);
 
-// The tables of the last run in this process, for an entry point that shows
-// the run's result in another form than text (the browser page's plot and
-// table); both null before a run and when a run had no memory for them.
-// After a run that returned 0 they hold what the report wrote.
-struct RunTables {
+// The process exit status for an outcome: 0 when the run was done, else 1.
+constexpr int exitStatus(const RunOutcome& outcome) { return outcome.end == RunEnd::Done ? 0 : 1; }
+
+// What the last run in this process leaves for an entry point that shows the
+// result in another form than text (the browser page's plot, table and log):
+// its tables, both null before a run and when a run had no memory for them,
+// and where its band records begin in the console text, which repeats them.
+// After a run that was done the tables hold what the report wrote.
+struct LastRun {
     const InputSpectrum* spectrum = nullptr;
     const BandTable* bands = nullptr;
+    std::uint64_t consoleRecordsAt = 0;  // bytes of console text before the first record
 };
-RunTables lastRunTables();
+LastRun lastRun();
 
 }  // namespace corvalen

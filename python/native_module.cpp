@@ -4,7 +4,9 @@
 // closes the files and turns the outcomes into Python's warnings and
 // exceptions; here the library itself runs, with the interpreter's lock
 // released so that threads convert in parallel, and its tables become numpy
-// arrays. Each call has tables of its own, so calls share nothing.
+// arrays. Every call hands back the core's outcome as a bound object (how
+// it ended, its counts, its warnings as kinds and lines), never as text to
+// take apart. Each call has tables of its own, so calls share nothing.
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
@@ -14,13 +16,11 @@
 #include <memory>
 #include <new>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "python/descriptor_io.h"
-#include "rebin/band_grid.h"
-#include "rebin/band_report.h"
 #include "rebin/conversion.h"
+#include "rebin/run_outcome.h"
 #include "rebin/spectrum_reader.h"
 #include "rebin/tables.h"
 
@@ -35,32 +35,17 @@ constexpr std::size_t kBufferBytes = 1 << 18;
 
 AmplitudeFormat formatOf(bool peak) { return peak ? AmplitudeFormat::Peak : AmplitudeFormat::Rms; }
 
-// The sentences of the reader's warnings, as the console tells them but
-// without its lead and the space after each.
-std::vector<std::string> warningSentences(const ReadOutcome& outcome) {
-    class Text final : public ByteWriter {
-    public:
-        bool writeAll(const char* data, std::size_t size) override {
-            text.append(data, size);
-            return true;
-        }
-        std::string text;
-    } told;
-    char buffer[256];
-    ByteSink sink(told, buffer, sizeof buffer);
-    writeReadingWarnings(outcome, sink);
-    sink.flush();
+// What a call did: the core's outcome, and the system's error number of a
+// failed read or write, which Python's OSError carries.
+struct Outcome {
+    RunOutcome run;
+    int error = 0;
+};
 
-    std::vector<std::string> sentences;
-    const std::string_view text = told.text;
-    for (std::size_t at = text.find(kWarningLead); at != std::string_view::npos;) {
-        const std::size_t start = at + kWarningLead.size();
-        at = text.find(kWarningLead, start);
-        std::string_view sentence = text.substr(start, at == std::string_view::npos ? at : at - start);
-        if (!sentence.empty() && sentence.back() == ' ') sentence.remove_suffix(1);
-        sentences.emplace_back(sentence);
-    }
-    return sentences;
+// A warning's sentence, as the console tells it after "Warning: ".
+std::string sentenceOf(const RunWarning& warning) {
+    char sentence[kMaxWarningSentence];
+    return {sentence, warningSentence(warning, sentence)};
 }
 
 // A numpy array that owns the vector's doubles, without a copy.
@@ -99,45 +84,46 @@ py::tuple arraysOf(SpectrumTable spectrum) {
                           py::array_t<double>(count, table->amplitude.data(), owner));
 }
 
+// (frequency, amplitude, outcome); the arrays are None when a read failed.
 py::tuple readSpectrumFrom(int fd, std::int32_t headerLines, bool peak) {
     SpectrumTable spectrum = zeroed<InputSpectrum>();
     auto buffer = std::make_unique<char[]>(kBufferBytes);
     Descriptor file(fd);
-    bool failed = false;
-    ReadOutcome outcome;
+    Outcome outcome;
     {
         py::gil_scoped_release unlocked;
         ByteSource input(file, buffer.get(), kBufferBytes);
         skipHeaderLines(input, headerLines);
-        failed = input.failed();
-        if (!failed) {
-            outcome = readSpectrum(input, formatOf(peak), *spectrum);
-            failed = outcome.end == ReadEnd::ReadFailed;
+        if (input.failed()) {
+            outcome.run.end = RunEnd::ReadFailed;
+        } else {
+            outcome.run = readSpectrum(input, formatOf(peak), *spectrum);
         }
     }
-    if (failed) return py::make_tuple(py::none(), py::none(), py::list(), file.error());
+    if (outcome.run.end != RunEnd::Done) {
+        outcome.error = file.error();
+        return py::make_tuple(py::none(), py::none(), outcome);
+    }
     const py::tuple arrays = arraysOf(std::move(spectrum));
-    return py::make_tuple(arrays[0], arrays[1], warningSentences(outcome), 0);
+    return py::make_tuple(arrays[0], arrays[1], outcome);
 }
 
-py::tuple rebinPoints(const Doubles& frequency, const Doubles& amplitude, double resolution) {
+// (centre, amplitude, outcome) of the bands that the report writes.
+py::tuple rebinArrays(const Doubles& frequency, const Doubles& amplitude, double resolution) {
     if (frequency.size() != amplitude.size()) throw py::value_error("frequency and amplitude differ in length");
     if (frequency.size() > std::numeric_limits<long>::max()) throw py::value_error("too many points");
     const SpectrumPoints points{frequency.data(), amplitude.data(), static_cast<long>(frequency.size())};
     std::vector<double> centres, amplitudes;
+    Outcome outcome;
     {
         py::gil_scoped_release unlocked;
         const auto bands = zeroed<BandTable>();
-        buildBandGrid(resolution, *bands);
-        sumBandEnergy(points, *bands);
-        const long stop = finishBandAmplitudes(points, *bands);
-        for (long b = 1; b < stop; ++b) {
-            if (!isReported(*bands, b)) continue;
+        outcome.run = rebinPoints(points, resolution, *bands, [&](long b) {
             centres.push_back(bands->centre[b]);
             amplitudes.push_back(bands->sum[b]);
-        }
+        });
     }
-    return py::make_tuple(arrayOf(std::move(centres)), arrayOf(std::move(amplitudes)));
+    return py::make_tuple(arrayOf(std::move(centres)), arrayOf(std::move(amplitudes)), outcome);
 }
 
 // Everything one conversion works in, got at once.
@@ -151,26 +137,21 @@ struct ConversionMemory {
 // The package shows no progress between the stages.
 class Quiet final : public ConversionStages {};
 
-py::tuple convertDescriptors(int inputFd, int outputFd, std::int32_t headerLines, bool peak, double resolution) {
+Outcome convertDescriptors(int inputFd, int outputFd, std::int32_t headerLines, bool peak, double resolution) {
     Descriptor input(inputFd), output(outputFd);
-    ConversionOutcome outcome;
-    long points = 0;
+    Outcome outcome;
     {
         py::gil_scoped_release unlocked;
         const auto memory = zeroed<ConversionMemory>();
         ByteSource source(input, memory->inputBuffer, sizeof memory->inputBuffer);
         ByteSink sink(output, memory->outputBuffer, sizeof memory->outputBuffer);
         Quiet quiet;
-        outcome = convertSpectrum(source, sink, {headerLines, formatOf(peak), resolution}, memory->spectrum,
-                                  memory->bands, quiet);
-        points = memory->spectrum.count;
+        outcome.run = convertSpectrum(source, sink, {headerLines, formatOf(peak), resolution}, memory->spectrum,
+                                      memory->bands, quiet);
     }
-    switch (outcome.end) {
-        case ConversionEnd::ReadFailed: return py::make_tuple("read", input.error(), py::list(), 0, 0);
-        case ConversionEnd::WriteFailed: return py::make_tuple("write", output.error(), py::list(), 0, 0);
-        case ConversionEnd::Written: break;
-    }
-    return py::make_tuple("written", 0, warningSentences(outcome.reading), points, outcome.records);
+    if (outcome.run.end == RunEnd::ReadFailed) outcome.error = input.error();
+    if (outcome.run.end == RunEnd::WriteFailed) outcome.error = output.error();
+    return outcome;
 }
 
 }  // namespace
@@ -178,18 +159,44 @@ py::tuple convertDescriptors(int inputFd, int outputFd, std::int32_t headerLines
 
 PYBIND11_MODULE(_native, module) {
     using namespace corvalen;
+    using python::Outcome;
     module.doc() = "The program's reader, band rule and conversion; corvalen's public functions wrap these.";
     module.attr("__version__") = CORVALEN_VERSION;
     module.attr("MAX_POINTS") = kMaxPoints;
-    module.attr("FAILED_TO_OPEN") = std::string(kFailedToOpen);
-    module.attr("OUTPUT_IS_INPUT") = std::string(kOutputIsInput);
-    module.attr("FAILED_TO_READ") = std::string(kFailedToRead);
-    module.attr("FAILED_TO_WRITE") = std::string(kFailedToWrite);
+
+    py::enum_<RunEnd>(module, "RunEnd", "How a call ended.")
+        .value("DONE", RunEnd::Done)
+        .value("INPUT_NOT_OPENED", RunEnd::InputNotOpened)
+        .value("OUTPUT_IS_INPUT", RunEnd::OutputIsInput)
+        .value("OUTPUT_NOT_OPENED", RunEnd::OutputNotOpened)
+        .value("READ_FAILED", RunEnd::ReadFailed)
+        .value("WRITE_FAILED", RunEnd::WriteFailed);
+    module.def("failure_words", [](RunEnd end) { return std::string(failureWords(end)); }, py::arg("end"),
+               "The program's words for a failure, which the file's name follows after ': '.");
+    py::enum_<WarningKind>(module, "WarningKind", "What a warning is about.")
+        .value("STOPPED_AT_TEXT", WarningKind::StoppedAtText)
+        .value("TOO_MANY_POINTS", WarningKind::TooManyPoints)
+        .value("FREQUENCIES_FALL", WarningKind::FrequenciesFall);
+    py::class_<RunWarning>(module, "Warning", "A warning: its kind, its line in the file (0 for none) and its point.")
+        .def_readonly("kind", &RunWarning::kind)
+        .def_readonly("line", &RunWarning::line)
+        .def_readonly("point", &RunWarning::point)
+        .def_property_readonly("sentence", &python::sentenceOf, "The program's sentence for it.");
+    py::class_<Outcome>(module, "Outcome", "What a call did.")
+        .def_property_readonly("end", [](const Outcome& o) { return o.run.end; })
+        .def_readonly("error", &Outcome::error, "The system's error number of a failed read or write, or 0.")
+        .def_property_readonly("points", [](const Outcome& o) { return o.run.points; })
+        .def_property_readonly("records", [](const Outcome& o) { return o.run.records; })
+        .def_property_readonly("last_band", [](const Outcome& o) { return o.run.lastBand; })
+        .def_property_readonly("warnings", [](const Outcome& o) {
+            const auto list = o.run.warningList();
+            return std::vector<RunWarning>(list.begin(), list.end());
+        });
+
     module.def("read_spectrum", &python::readSpectrumFrom, py::arg("fd"), py::arg("header_lines"), py::arg("peak"),
-               "(frequency, amplitude, warnings, 0), or (None, None, [], errno) when a read failed.");
-    module.def("rebin", &python::rebinPoints, py::arg("frequency"), py::arg("amplitude"), py::arg("resolution"),
-               "(centre, amplitude) of the bands that the report writes.");
+               "(frequency, amplitude, outcome); the arrays are None when a read failed.");
+    module.def("rebin", &python::rebinArrays, py::arg("frequency"), py::arg("amplitude"), py::arg("resolution"),
+               "(centre, amplitude, outcome) of the bands that the report writes.");
     module.def("convert", &python::convertDescriptors, py::arg("input_fd"), py::arg("output_fd"),
-               py::arg("header_lines"), py::arg("peak"), py::arg("resolution"),
-               "(end, errno, warnings, points, records); end is 'written', 'read' or 'write'.");
+               py::arg("header_lines"), py::arg("peak"), py::arg("resolution"), "The outcome of the conversion.");
 }

@@ -47,10 +47,8 @@ long writeBandReport(const InputSpectrum& spectrum, BandTable& bands, ByteSink& 
     // Each record is formatted in the file's buffer; a buffer too small for
     // the longest record has it formatted here instead.
     char spare[kMaxBandRecordLength];
-    long records = 0;
-    const long stop = finishBandAmplitudes(pointsOf(spectrum), bands);
-    for (long b = 1; b < stop; ++b) {
-        if (!isReported(bands, b)) continue;
+    const long end = finishBandAmplitudes(pointsOf(spectrum), bands);
+    return forEachReportedBand(bands, end, [&](long b) {
         char* inPlace = outputFile.reserve(kMaxBandRecordLength);
         char* record = inPlace != nullptr ? inPlace : spare;
         const std::size_t length = formatBandRecord(bands.centre[b], bands.sum[b], record);
@@ -59,9 +57,7 @@ long writeBandReport(const InputSpectrum& spectrum, BandTable& bands, ByteSink& 
         } else {
             outputFile.write({record, length});
         }
-        ++records;
-    }
-    return records;
+    });
 }
 
 }  // namespace corvalen

@@ -10,8 +10,8 @@
 //
 // The summation and the report's rule also serve points that are not in the
 // run's table (the Python package's arrays, of any length), so they take the
-// points as plain columns, and the rule that picks the reported bands stands
-// apart from the records' text.
+// points as plain columns, and the walk over the reported bands stands apart
+// from the records' text.
 #pragma once
 
 #include <cstddef>
@@ -25,17 +25,6 @@ namespace corvalen {
 constexpr double kTopSummedFrequencyHz = 10'000.0;
 constexpr double kAmplitudeFloor = 1e-20;
 
-// Points in file order, wherever they are stored.
-struct SpectrumPoints {
-    const double* frequency;
-    const double* amplitude;
-    long count;
-};
-
-inline SpectrumPoints pointsOf(const InputSpectrum& spectrum) {
-    return {spectrum.frequency.data(), spectrum.amplitude.data(), spectrum.count};
-}
-
 void sumBandEnergy(SpectrumPoints points, BandTable& bands);
 inline void sumBandEnergy(const InputSpectrum& spectrum, BandTable& bands) {
     sumBandEnergy(pointsOf(spectrum), bands);
@@ -45,12 +34,26 @@ inline void sumBandEnergy(const InputSpectrum& spectrum, BandTable& bands) {
 // from 1 up to, but not including, reportEnd: the first band whose lower
 // edge lies above the last point, or one past the grid (1 with no point,
 // which has no last point: every sum is zero). finishBandAmplitudes turns
-// those bands' sums into amplitudes and returns the same end; of the bands
-// before it, the report writes each whose amplitude isReported. A caller
-// that reads a finished table (the browser page) asks reportEnd again.
+// those bands' sums into amplitudes and returns the same end. A caller that
+// reads a finished table (the browser page) asks reportEnd again.
 long reportEnd(SpectrumPoints points, const BandTable& bands);
 long finishBandAmplitudes(SpectrumPoints points, BandTable& bands);
-inline bool isReported(const BandTable& bands, long b) { return bands.sum[b] > kAmplitudeFloor; }
+
+// The one walk over the bands that the report writes, after
+// finishBandAmplitudes: visit(b) for each band before `end` whose amplitude
+// is above the floor, in order. Returns how many were visited. The report,
+// the page's table and plot, and the package's arrays all take their bands
+// from here.
+template <class Visit>
+long forEachReportedBand(const BandTable& bands, long end, Visit&& visit) {
+    long visited = 0;
+    for (long b = 1; b < end; ++b) {
+        if (!(bands.sum[b] > kAmplitudeFloor)) continue;
+        visit(b);
+        ++visited;
+    }
+    return visited;
+}
 
 // A record's two fields, and its longest text: the two separators and the
 // longest text of each number in its field.

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
@@ -65,6 +66,10 @@ public:
     // Hands everything buffered to the writer; false if anything was ever lost.
     bool flush();
 
+    // How many bytes have been handed to the writer so far, written or lost:
+    // where the next flushed byte stands in what the writer was given.
+    std::uint64_t handedOn() const { return handedOn_; }
+
 private:
     void writeSlow(std::string_view bytes);
     void pass(const char* data, std::size_t size);
@@ -75,6 +80,7 @@ private:
     std::size_t capacity_;
     std::size_t used_ = 0;
     bool failed_ = false;
+    std::uint64_t handedOn_ = 0;
 };
 
 }  // namespace corvalen

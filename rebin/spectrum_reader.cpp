@@ -1,11 +1,10 @@
-// Header skipping, pair reading and the reading warnings for the input spectrum.
+// Header skipping and pair reading for the input spectrum.
 #include "rebin/spectrum_reader.h"
 
-#include <charconv>
 #include <cmath>
-#include <string_view>
 
 #include "numtext/number_scan.h"
+#include "rebin/frequency_order.h"
 
 namespace corvalen {
 
@@ -29,11 +28,18 @@ Ahead lookAhead(ByteSource& in) {
     return Ahead::Token;
 }
 
-// Text where a number is due ends the data; the warning names its line.
-void endAtText(ReadOutcome& outcome, const ByteSource& in) {
-    outcome.end = ReadEnd::NonNumericText;
-    outcome.textLine = in.line();
-}
+// How the reading ended, kept apart from the outcome while the loop runs:
+// a fall found at the last point is told before the stop, as it came first.
+struct ReadingEnd {
+    ReadEnd end = ReadEnd::EndOfFile;
+    std::int64_t textLine = 0;  // with NonNumericText: the line of the first unreadable character
+
+    // Text where a number is due ends the data; the warning names its line.
+    void atText(const ByteSource& in) {
+        end = ReadEnd::NonNumericText;
+        textLine = in.line();
+    }
+};
 
 }  // namespace
 
@@ -43,9 +49,11 @@ void endAtText(ReadOutcome& outcome, const ByteSource& in) {
 // steps are kept out (number_scan.cpp). It starts on a cache line of its
 // own, so that where its loops fall in the lines, which moves its speed
 // measurably, does not shift whenever code placed before it changes size.
-[[gnu::flatten, gnu::aligned(64)]] ReadOutcome readSpectrum(ByteSource& in, AmplitudeFormat format, InputSpectrum& spectrum) {
+[[gnu::flatten, gnu::aligned(64)]] RunOutcome readSpectrum(ByteSource& in, AmplitudeFormat format, InputSpectrum& spectrum) {
     const double toRms = format == AmplitudeFormat::Peak ? std::sqrt(2.0) / 2.0 : 1.0;
-    ReadOutcome outcome;
+    ReadingEnd reading;
+    FrequencyOrder order;
+    RunWarning fall{WarningKind::FrequenciesFall, 0, 0};
     ScannedNumber number;
     long n = 0;
     for (;;) {
@@ -55,9 +63,9 @@ void endAtText(ReadOutcome& outcome, const ByteSource& in) {
             if (lookAhead(in) == Ahead::Token) {
                 scanNumberHere(in, number);
                 if (number.reason == ScanReason::Ok) {
-                    outcome.end = ReadEnd::TooManyPoints;
+                    reading.end = ReadEnd::TooManyPoints;
                 } else {
-                    endAtText(outcome, in);
+                    reading.atText(in);
                 }
             }
             break;
@@ -66,13 +74,13 @@ void endAtText(ReadOutcome& outcome, const ByteSource& in) {
         const Ahead frequencyAhead = lookAhead(in);
         if (frequencyAhead == Ahead::FileEnd) break;
         if (frequencyAhead == Ahead::EndMark) {
-            outcome.end = ReadEnd::EndMark;
+            reading.end = ReadEnd::EndMark;
             break;
         }
         const std::int64_t frequencyLine = in.line();
         scanNumberHere(in, number);
         if (number.reason != ScanReason::Ok) {
-            endAtText(outcome, in);
+            reading.atText(in);
             break;
         }
         const double frequency = toDouble(number);
@@ -82,64 +90,40 @@ void endAtText(ReadOutcome& outcome, const ByteSource& in) {
         bool lastPoint = true;
         switch (lookAhead(in)) {
             case Ahead::FileEnd: break;
-            case Ahead::EndMark: outcome.end = ReadEnd::EndMark; break;
+            case Ahead::EndMark: reading.end = ReadEnd::EndMark; break;
             case Ahead::Token:
                 scanNumberHere(in, number);
                 if (number.reason == ScanReason::Ok) {
                     amplitude = toDouble(number);
                     lastPoint = false;
                 } else {
-                    endAtText(outcome, in);
+                    reading.atText(in);
                 }
                 break;
         }
 
-        if (n > 0 && outcome.fallingLine == 0 && frequency < spectrum.frequency[n - 1]) {
-            outcome.fallingLine = frequencyLine;
-        }
         spectrum.frequency[n] = frequency;
         spectrum.amplitude[n] = format == AmplitudeFormat::Peak ? amplitude * toRms : amplitude;
+        if (order.fallsFirst(frequency)) [[unlikely]] fall = {WarningKind::FrequenciesFall, frequencyLine, n};
         ++n;
         if (lastPoint) break;
     }
     spectrum.count = n;
+
+    RunOutcome outcome;
+    outcome.points = n;
+    outcome.reading = reading.end;
+    if (fall.point > 0) outcome.warn(fall);  // point 0 never falls
     // A failed read looks like the end of the file to everything above.
-    if (in.failed()) outcome.end = ReadEnd::ReadFailed;
+    if (in.failed()) {
+        outcome.reading = ReadEnd::ReadFailed;
+        outcome.end = RunEnd::ReadFailed;
+    } else if (reading.end == ReadEnd::NonNumericText) {
+        outcome.warn({WarningKind::StoppedAtText, reading.textLine, n});
+    } else if (reading.end == ReadEnd::TooManyPoints) {
+        outcome.warn({WarningKind::TooManyPoints, 0, n});
+    }
     return outcome;
-}
-
-namespace {
-
-void writeLineNumber(ByteSink& console, std::int64_t line) {
-    char digits[24];
-    const auto written = std::to_chars(digits, digits + sizeof digits, line);
-    console.write({digits, static_cast<std::size_t>(written.ptr - digits)});
-}
-
-}  // namespace
-
-void writeReadingWarnings(const ReadOutcome& outcome, ByteSink& console) {
-    if (outcome.fallingLine != 0) {
-        console.write(kWarningLead);
-        console.write("frequencies fall at line ");
-        writeLineNumber(console, outcome.fallingLine);
-        console.write("; some bands may be left out. ");
-    }
-    switch (outcome.end) {
-        case ReadEnd::NonNumericText:
-            console.write(kWarningLead);
-            console.write("line ");
-            writeLineNumber(console, outcome.textLine);
-            console.write(" holds text that is not a number; the rest of the file is not read. ");
-            break;
-        case ReadEnd::TooManyPoints:
-            console.write(kWarningLead);
-            console.write("more than 199999 points; the rest of the file is not read. ");
-            break;
-        case ReadEnd::EndOfFile:
-        case ReadEnd::EndMark:
-        case ReadEnd::ReadFailed: break;
-    }
 }
 
 }  // namespace corvalen

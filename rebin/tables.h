@@ -47,4 +47,16 @@ struct BandTable {
     double bandsPerHertz = 0.0;
 };
 
+// Points in file order, wherever they are stored: the run's table, or the
+// Python package's arrays, of any length.
+struct SpectrumPoints {
+    const double* frequency;
+    const double* amplitude;
+    long count;
+};
+
+inline SpectrumPoints pointsOf(const InputSpectrum& spectrum) {
+    return {spectrum.frequency.data(), spectrum.amplitude.data(), spectrum.count};
+}
+
 }  // namespace corvalen

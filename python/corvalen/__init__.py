@@ -63,8 +63,18 @@ class ReadingWarning(UserWarning):
     """The reader stopped before the end of the file, or the frequencies fall.
 
     The message is the program's own sentence, as its console shows it after
-    ``Warning:``.
+    ``Warning:``. ``kind`` says what the warning is about
+    (``"stopped_at_text"``, ``"too_many_points"`` or ``"frequencies_fall"``),
+    ``line`` where in the file (counting from 1, header lines included; 0
+    where there is no file or no line) and ``point`` which point (counting
+    from 0: the falling one, or the count of points read before a stop).
     """
+
+    def __init__(self, message: str, kind: str = "", line: int = 0, point: int = 0):
+        super().__init__(message)
+        self.kind = kind
+        self.line = line
+        self.point = point
 
 
 @dataclass(frozen=True)
@@ -118,10 +128,10 @@ def read_spectrum(path: StrPath, *, header_lines: int = 0, amplitude: Amplitude 
     peak = _is_peak(amplitude)
     lines = _header_count(header_lines)
     with _open_input(path) as source:
-        frequency, amplitudes, told, failure = _native.read_spectrum(source.fileno(), lines, peak)
+        frequency, amplitudes, outcome = _native.read_spectrum(source.fileno(), lines, peak)
     if frequency is None:
-        raise _os_error(failure, _native.FAILED_TO_READ, path)
-    _warn(told)
+        raise _failure(outcome, path)
+    _warn(outcome)
     return frequency, amplitudes
 
 
@@ -134,7 +144,8 @@ def rebin(frequency: npt.ArrayLike, amplitude: npt.ArrayLike, resolution: float)
     point's squared amplitude is added to its band in the order given, until
     the first point above 10,000 Hz. A band is reported when the square root
     of its sum is above 1e-20 and its lower edge is not above the last
-    point's frequency. A resolution of 0 or less gives no bands.
+    point's frequency. A resolution of 0 or less gives no bands. Points out
+    of frequency order can leave bands out, so that is warned of.
 
     Parameters
     ----------
@@ -150,6 +161,12 @@ def rebin(frequency: npt.ArrayLike, amplitude: npt.ArrayLike, resolution: float)
     (centre, amplitude)
         float64 arrays of the reported bands' centres (Hz) and RMS amplitudes:
         the doubles that ``convert`` formats into its output file.
+
+    Warns
+    -----
+    ReadingWarning
+        In the program's words, when a frequency is below the one before it;
+        ``point`` is its index.
 
     Raises
     ------
@@ -169,7 +186,9 @@ def rebin(frequency: npt.ArrayLike, amplitude: npt.ArrayLike, resolution: float)
     if columns[0].size != columns[1].size:
         raise ValueError(f"frequency has {columns[0].size} values and amplitude {columns[1].size}: "
                          "they must be of the same length")
-    return _native.rebin(columns[0], columns[1], _resolution(resolution))
+    centres, amplitudes, outcome = _native.rebin(columns[0], columns[1], _resolution(resolution))
+    _warn(outcome)
+    return centres, amplitudes
 
 
 def convert(input: StrPath, output: StrPath, *, header_lines: int = 0, amplitude: Amplitude = "peak",
@@ -218,23 +237,22 @@ def convert(input: StrPath, output: StrPath, *, header_lines: int = 0, amplitude
     with _open_input(input) as source:
         # Checked before the output is opened, since opening truncates.
         if _names_open_file(output, source.fileno()):
-            raise SameFileError(f"{_native.OUTPUT_IS_INPUT}: {_name(output)}")
+            raise SameFileError(f"{_words(_native.RunEnd.OUTPUT_IS_INPUT)}: {_name(output)}")
         try:
             target = open(output, "wb", buffering=0)
         except OSError as error:
-            raise _os_error(error.errno, _native.FAILED_TO_OPEN, output) from error
+            raise _os_error(error.errno, _words(_native.RunEnd.OUTPUT_NOT_OPENED), output) from error
         with target:
-            end, failure, told, points, records = _native.convert(source.fileno(), target.fileno(), lines, peak, df)
-            if end == "read":
-                raise _os_error(failure, _native.FAILED_TO_READ, input)
-            if end == "write":
-                raise _os_error(failure, _native.FAILED_TO_WRITE, output)
+            outcome = _native.convert(source.fileno(), target.fileno(), lines, peak, df)
+            if outcome.end != _native.RunEnd.DONE:
+                raise _failure(outcome, input if outcome.end == _native.RunEnd.READ_FAILED else output)
             try:
                 target.close()
             except OSError as error:
-                raise _os_error(error.errno, _native.FAILED_TO_WRITE, output) from error
-    _warn(told)
-    return Conversion(points=points, bands=records, warnings=tuple(told))
+                raise _os_error(error.errno, _words(_native.RunEnd.WRITE_FAILED), output) from error
+    _warn(outcome)
+    return Conversion(points=outcome.points, bands=outcome.records,
+                      warnings=tuple(warning.sentence for warning in outcome.warnings))
 
 
 def _is_peak(amplitude: str) -> bool:
@@ -263,16 +281,25 @@ def _name(path: StrPath) -> str:
     return os.fsdecode(os.fspath(path))
 
 
+def _words(end) -> str:
+    return _native.failure_words(end)
+
+
 def _os_error(number: int, words: str, path: StrPath) -> OSError:
     """An OSError of the errno's own subclass: '[Errno N] <the program's words>: <name>'."""
     return OSError(number or _errno.EIO, words, _name(path))
+
+
+def _failure(outcome, path: StrPath) -> OSError:
+    """The OSError for an outcome whose read or write failed."""
+    return _os_error(outcome.error, _words(outcome.end), path)
 
 
 def _open_input(path: StrPath):
     try:
         return open(path, "rb", buffering=0)
     except OSError as error:
-        raise _os_error(error.errno, _native.FAILED_TO_OPEN, path) from error
+        raise _os_error(error.errno, _words(_native.RunEnd.INPUT_NOT_OPENED), path) from error
 
 
 def _names_open_file(path: StrPath, fd: int) -> bool:
@@ -283,6 +310,7 @@ def _names_open_file(path: StrPath, fd: int) -> bool:
         return False
 
 
-def _warn(sentences) -> None:
-    for sentence in sentences:
-        warnings.warn(sentence, ReadingWarning, stacklevel=3)
+def _warn(outcome) -> None:
+    for warning in outcome.warnings:
+        kind = warning.kind.name.lower()
+        warnings.warn(ReadingWarning(warning.sentence, kind, warning.line, warning.point), stacklevel=3)

@@ -85,7 +85,7 @@ TEST(Dialogue, OpensTheFilesItNamesAndLeavesNoneOpenOnFailure) {
         const DialogueResult result = askSettings(answers.source(), consoleSink, files);
         consoleSink.flush();
 
-        EXPECT_EQ(result.filesOpen, c.filesOpen) << c.name;
+        EXPECT_EQ(result.filesOpen(), c.filesOpen) << c.name;
         EXPECT_EQ(files.calls, c.calls) << c.name;
         EXPECT_EQ(result.settings.input.isOpen(), c.filesOpen) << c.name;
         EXPECT_EQ(result.settings.output.isOpen(), c.filesOpen) << c.name;

@@ -144,7 +144,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         console.flush();
 
         if (consoleFile.contents() != want.console) fail("console text", consoleFile.contents());
-        if (got.filesOpen != want.filesOpen) fail("files open");
+        if (got.filesOpen() != want.filesOpen) fail("files open");
         const RunSettings& g = got.settings;
         const RunSettings& w = want.settings;
         if (g.inputName != w.inputName) fail("input name", g.inputName);

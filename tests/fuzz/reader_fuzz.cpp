@@ -61,8 +61,15 @@ std::int64_t lineAt(std::string_view text, std::size_t end) {
     return line;
 }
 
-void checkSameReading(const ReadOutcome& a, const ReadOutcome& b) {
-    if (a.end != b.end || a.textLine != b.textLine || a.fallingLine != b.fallingLine) {
+// The line of the outcome's warning of that kind, or 0.
+std::int64_t warningLine(const RunOutcome& outcome, WarningKind kind) {
+    const RunWarning* warning = outcome.find(kind);
+    return warning != nullptr ? warning->line : 0;
+}
+
+void checkSameReading(const RunOutcome& a, const RunOutcome& b) {
+    if (a.reading != b.reading || warningLine(a, WarningKind::StoppedAtText) != warningLine(b, WarningKind::StoppedAtText) ||
+        warningLine(a, WarningKind::FrequenciesFall) != warningLine(b, WarningKind::FrequenciesFall)) {
         fail("outcome depends on the read buffer");
     }
     if (gSpectrum.count != gSpectrumFromFile.count) fail("count depends on the read buffer");
@@ -76,7 +83,7 @@ void checkSameReading(const ReadOutcome& a, const ReadOutcome& b) {
 
 // The numbers after the header, as the reference scanner finds them, taken in pairs.
 void checkReading(std::string_view file, std::int32_t headerLines, bool peak,
-                  const ReadOutcome& outcome) {
+                  const RunOutcome& outcome) {
     std::size_t at = file.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
     for (std::int32_t i = 0; i < headerLines; ++i) {
         const std::size_t lineFeed = file.find('\n', at);
@@ -116,10 +123,10 @@ void checkReading(std::string_view file, std::int32_t headerLines, bool peak,
     // there ends it like the end of the file; neither prints anything.
     const bool quietEnd = end == ReadEnd::EndOfFile || end == ReadEnd::EndMark;
     const bool quietOutcome =
-        outcome.end == ReadEnd::EndOfFile || outcome.end == ReadEnd::EndMark;
+        outcome.reading == ReadEnd::EndOfFile || outcome.reading == ReadEnd::EndMark;
     const bool atCap = count == static_cast<std::size_t>(kMaxPoints);
-    if (outcome.end != end && !(atCap && quietEnd && quietOutcome)) fail("how reading ended");
-    if (outcome.textLine != (end == ReadEnd::NonNumericText ? lineAt(file, failedAt) : 0)) {
+    if (outcome.reading != end && !(atCap && quietEnd && quietOutcome)) fail("how reading ended");
+    if (warningLine(outcome, WarningKind::StoppedAtText) != (end == ReadEnd::NonNumericText ? lineAt(file, failedAt) : 0)) {
         fail("text line");
     }
 
@@ -137,7 +144,7 @@ void checkReading(std::string_view file, std::int32_t headerLines, bool peak,
             fallingLine = lineAt(file, starts[2 * k]);
         }
     }
-    if (outcome.fallingLine != fallingLine) fail("falling line");
+    if (warningLine(outcome, WarningKind::FrequenciesFall) != fallingLine) fail("falling line");
 }
 
 // Every record is "\n \t %10.2lf \t %12.4e", the exponent with a sign and
@@ -221,7 +228,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     testing::MemoryInput whole(file);
     skipHeaderLines(whole.source(), headerLines);
-    const ReadOutcome outcome = readSpectrum(whole.source(), format, gSpectrum);
+    const RunOutcome outcome = readSpectrum(whole.source(), format, gSpectrum);
 
     testing::MemoryInput inPieces(file, capacity);
     inPieces.file().limitReadsTo(1 + capacity / 2);

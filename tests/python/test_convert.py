@@ -147,3 +147,43 @@ def test_rebin_takes_arrays_longer_than_the_reader_gives():
     assert np.array_equal(centre, 10.0 * np.arange(1, 301))
     assert np.array_equal(amplitude[:-1], np.full(299, math.sqrt(1000.0)))
     assert amplitude[-1] == math.sqrt(500.0)
+
+
+# Each kind of warning, as data on the warning: (kind, line in the file, point).
+WARNED = {
+    "text in the data": (lines("12.3 0.5", "17 2", "END OF DATA", "25 4"), [("stopped_at_text", 3, 2)]),
+    "more than 199,999 points": (rising(200_001), [("too_many_points", 0, 199_999)]),
+    "falling frequencies, then text": (lines("h", "100 1", "50 2", "x"),
+                                       [("frequencies_fall", 3, 1), ("stopped_at_text", 4, 2)]),
+}
+
+
+@pytest.mark.parametrize("name", WARNED)
+def test_each_warning_carries_its_kind_line_and_point(tmp_path, name):
+    data, expected = WARNED[name]
+    (tmp_path / "in.txt").write_bytes(data)
+    header_lines = 1 if data.startswith(b"h\n") else 0
+    for call in (lambda: corvalen.read_spectrum(tmp_path / "in.txt", header_lines=header_lines, amplitude="rms"),
+                 lambda: corvalen.convert(tmp_path / "in.txt", tmp_path / "out.txt", header_lines=header_lines,
+                                          amplitude="rms", resolution=10)):
+        with warnings.catch_warnings(record=True) as warned:
+            warnings.simplefilter("always")
+            call()
+        assert [(w.message.kind, w.message.line, w.message.point) for w in warned] == expected
+        assert all(w.category is corvalen.ReadingWarning for w in warned)
+
+
+def test_rebin_warns_of_falling_frequencies_as_convert_does(tmp_path):
+    # The points of "falling frequencies" above: the program's console warns, so rebin does, by their index.
+    frequency = np.array([100.0, 200.0, 150.0, 900.0, 20.0])
+    amplitude = np.array([1.0, 2.0, 3.0, 4.0, 5.0])
+    with warnings.catch_warnings(record=True) as warned:
+        warnings.simplefilter("always")
+        centre, _ = corvalen.rebin(frequency, amplitude, 100.0)
+    assert [(w.category, w.message.kind, w.message.line, w.message.point) for w in warned] == [
+        (corvalen.ReadingWarning, "frequencies_fall", 0, 2)]
+    assert str(warned[0].message) == "frequencies fall at index 2; some bands may be left out."
+    assert centre.size == 0  # the last point, at 20 Hz, ends the report before band 1, as in the program
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")
+        corvalen.rebin(np.sort(frequency), amplitude, 100.0)

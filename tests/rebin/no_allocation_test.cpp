@@ -69,7 +69,7 @@ TEST(NoAllocation, TheWholeConversionAllocatesNothing) {
     const long before = gAllocations.load();
     ByteSource in(input, inputBuffer, sizeof inputBuffer);
     skipHeaderLines(in, 1);
-    const ReadOutcome outcome = readSpectrum(in, AmplitudeFormat::Peak, *spectrum);
+    const RunOutcome outcome = readSpectrum(in, AmplitudeFormat::Peak, *spectrum);
     buildBandGrid(0.5, *bands);
     sumBandEnergy(*spectrum, *bands);
     ByteSink file(fileWriter, fileBuffer, sizeof fileBuffer);
@@ -81,7 +81,7 @@ TEST(NoAllocation, TheWholeConversionAllocatesNothing) {
     EXPECT_EQ(after - before, 0);
     // The run really did the work it was meant to measure.
     EXPECT_EQ(spectrum->count, 20001);
-    EXPECT_EQ(outcome.end, ReadEnd::NonNumericText);
+    EXPECT_EQ(outcome.reading, ReadEnd::NonNumericText);
     EXPECT_GT(fileWriter.bytes, 0u);
     EXPECT_EQ(consoleWriter.bytes, fileWriter.bytes);
 }

@@ -20,7 +20,7 @@ using Values = std::vector<double>;
 
 struct Read {
     std::unique_ptr<InputSpectrum> spectrum = std::make_unique<InputSpectrum>();
-    ReadOutcome outcome;
+    RunOutcome outcome;
     std::string warnings;  // what the console is told about this reading
     Values frequencies() const {
         return {spectrum->frequency.data(), spectrum->frequency.data() + spectrum->count};
@@ -42,7 +42,7 @@ Read readText(const std::string& text, std::int32_t headerLines = 0,
     MemoryFile console;
     char buffer[64];
     ByteSink sink(console, buffer, sizeof buffer);
-    writeReadingWarnings(read.outcome, sink);
+    writeWarnings(read.outcome, sink);
     sink.flush();
     read.warnings = console.contents();
     return read;
@@ -56,7 +56,7 @@ TEST(SpectrumReader, LineStructureDoesNotMatter) {
         const Read read = readText(text);
         EXPECT_EQ(read.frequencies(), frequencies) << text;
         EXPECT_EQ(read.amplitudes(), amplitudes) << text;
-        EXPECT_EQ(read.outcome.end, ReadEnd::EndOfFile) << text;
+        EXPECT_EQ(read.outcome.reading, ReadEnd::EndOfFile) << text;
         EXPECT_EQ(read.warnings, "") << text;
     }
 }
@@ -73,7 +73,7 @@ TEST(SpectrumReader, AnOddCountOfNumbersEndsWithAZeroAmplitude) {
     const Read read = readText("1 2 3 4 5 6 7", 0, AmplitudeFormat::Peak);
     EXPECT_EQ(read.frequencies(), (Values{1, 3, 5, 7}));
     EXPECT_EQ(read.amplitudes()[3], 0.0);
-    EXPECT_EQ(read.outcome.end, ReadEnd::EndOfFile);
+    EXPECT_EQ(read.outcome.reading, ReadEnd::EndOfFile);
 }
 
 // A header line is everything up to its line feed, however long.
@@ -93,7 +93,7 @@ TEST(SpectrumReader, HeaderLinesOfAnyLength) {
     for (const Case& c : cases) {
         const Read read = readText(c.text, c.headerLines);
         EXPECT_EQ(read.frequencies(), c.frequencies) << c.name;
-        EXPECT_EQ(read.outcome.end, ReadEnd::EndOfFile) << c.name;
+        EXPECT_EQ(read.outcome.reading, ReadEnd::EndOfFile) << c.name;
     }
 }
 
@@ -139,7 +139,7 @@ TEST(SpectrumReader, WhereAndWhyReadingEndsAndWhatTheConsoleIsTold) {
         const Read read = readText(c.text, c.headerLines);
         EXPECT_EQ(read.frequencies(), c.frequencies) << c.name;
         EXPECT_EQ(read.amplitudes(), c.amplitudes) << c.name;
-        EXPECT_EQ(read.outcome.end, c.end) << c.name;
+        EXPECT_EQ(read.outcome.reading, c.end) << c.name;
         EXPECT_EQ(read.warnings, c.warnings) << c.name;
     }
 }
@@ -228,7 +228,7 @@ TEST(SpectrumReader, TheCapOf199999Points) {
         EXPECT_EQ(read.spectrum->count, 199999) << c.name;
         EXPECT_EQ(read.spectrum->frequency[199998], 199999.0) << c.name;
         EXPECT_EQ(read.spectrum->frequency[199999], 0.0) << c.name << ": the last slot is never filled";
-        EXPECT_EQ(read.outcome.end, c.end) << c.name;
+        EXPECT_EQ(read.outcome.reading, c.end) << c.name;
         EXPECT_EQ(read.warnings, c.warnings) << c.name;
     }
 }
@@ -253,7 +253,7 @@ TEST(SpectrumReader, AFailedReadIsNotTheEndOfTheData) {
     };
     for (const Case& c : cases) {
         const Read read = readText(c.text, c.headerLines, AmplitudeFormat::Rms, c.failsAt);
-        EXPECT_EQ(read.outcome.end, ReadEnd::ReadFailed) << c.name;
+        EXPECT_EQ(read.outcome.reading, ReadEnd::ReadFailed) << c.name;
         EXPECT_EQ(read.spectrum->count, c.points) << c.name;
         EXPECT_EQ(read.warnings, c.warnings) << c.name;
     }
