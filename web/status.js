@@ -80,9 +80,11 @@ const corvalenStatus = (() => {
   // whether it handed over the plain numbers).
   function ofOutcome(outcome, sent) {
     if (outcome.end !== 'converted') {
+      // Words + ": " + the name, as the console's last line says; a failure
+      // that is about no file ends its words with a full stop.
       const name = FAILED_NAME[outcome.end];
-      const named = name ? ': ' + sent[name].split('\0')[0] : '';
-      return {text: `The conversion failed: ${outcome.failureWords}${named}`, kind: 'problem'};
+      const told = name ? `${outcome.failureWords}: ${sent[name].split('\0')[0]}` : `${outcome.failureWords}.`;
+      return {text: `The conversion failed: ${told}`, kind: 'problem'};
     }
     const {records, points, limits} = outcome;
     const into = sent.outputName;

@@ -126,10 +126,9 @@ async function convert(request) {
   const outputText = collectsOutput(FS, request.outputName) ? new GrowingBytes() : null;
   if (outputText) makeCollector(FS, request.outputName, 1, outputText);
 
-  const status = engine.callMain([]);
+  engine.callMain([]);
   const consoleBytes = consoleText.bytes();
-  const outcome = typeof engine._corvalenRunEnd === 'function' ? corvalenRunOutcome.fromEngine(engine) :
-    outcomeFromConsole(engine, status, consoleBytes);
+  const outcome = corvalenRunOutcome.fromEngine(engine);
   const converted = outcome.end === 'converted';
   const reply = {kind: 'result', run: request.run, console: consoleBytes, output: null, outcome, plotFollows: converted};
   const transfer = [consoleBytes.buffer];
@@ -147,31 +146,6 @@ async function convert(request) {
   const tables = runTables(engine, outcome.points, gathered ? outcome.records : 0);
   const plot = corvalenPlotSeries.plotSeries(...tables);
   self.postMessage({kind: 'plot', run: request.run, plot}, [plot.x.buffer, plot.input.buffer, plot.bands.buffer]);
-}
-
-// INTERIM, until the engine exports its outcome: the same outcome told
-// from the exit status, the counts and the console text.
-function outcomeFromConsole(engine, status, consoleBytes) {
-  const text = new TextDecoder().decode(consoleBytes.subarray(0, Math.min(consoleBytes.length, 1 << 16)));
-  const lines = new TextDecoder().decode(consoleBytes).split('\n').map((line) => line.trim()).filter(Boolean);
-  const last = lines[lines.length - 1] || 'no message';
-  const stopped = / Warning: line (\d+) holds text that is not a number/.exec(text);
-  const falling = / Warning: frequencies fall at line (\d+)/.exec(text);
-  const warnings = [];
-  if (falling) warnings.push({kind: 'frequenciesFall', line: Number(falling[1])});
-  if (stopped) warnings.push({kind: 'stoppedAtText', line: Number(stopped[1])});
-  if (text.includes(' Warning: more than 199999 points')) warnings.push({kind: 'tooManyPoints', line: 0});
-  const marker = text.indexOf(' Reference 6 ');
-  return {
-    end: status === 0 ? 'converted' : 'failed',
-    failureWords: status === 0 ? '' : last,
-    points: status === 0 ? engine._corvalenPointCount() : 0,
-    records: status === 0 ? engine._corvalenRecordCount() : 0,
-    lastBand: 0,
-    warnings,
-    recordsAt: marker < 0 ? 0 : new TextEncoder().encode(text.slice(0, marker + ' Reference 6 '.length)).length,
-    limits: {maxPoints: 199999, topSummedHz: 10000, gridTopHz: 12000},
-  };
 }
 
 // The run's points and its band records (gathered already), copied out of

@@ -128,7 +128,7 @@ test('a failure gives the program\'s words and the name it could not use', () =>
     ['outputIsInput', 'Output file is the input file', 'Output file is the input file: missing/out.txt'],
     ['outputNotOpened', 'Failed to open file', 'Failed to open file: missing/out.txt'],
     ['writeFailed', 'Failed to write file', 'Failed to write file: missing/out.txt'],
-    ['noMemory', 'Not enough memory for the tables.', 'Not enough memory for the tables.'],
+    ['noMemory', 'Not enough memory for the tables', 'Not enough memory for the tables.'],
   ];
   for (const [end, failureWords, told] of cases) {
     assert.deepEqual(status.ofOutcome(outcome({end, failureWords, points: 0, records: 0}), names),
