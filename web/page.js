@@ -46,20 +46,12 @@
   const log = corvalenLog.view(byId('console'));
   const table = corvalenTable.view(byId, step);
   const plot = corvalenPlot.view(byId);
-  const statusLine = byId('status');
+  const statusLine = corvalenStatus.view(byId('status'));
   const axis = byId('amplitude-axis');
-  const NO_STATUS = {text: '', kind: ''};
-  let said = NO_STATUS;
 
   // Draws the page from the state.
   function render() {
-    const now = state.running ? corvalenStatus.CONVERTING : state.result ? state.result.said : state.notice || NO_STATUS;
-    // A sentence is announced when it is said, not again at every drawing.
-    if (now !== said) {
-      said = now;
-      statusLine.textContent = now.text;
-      statusLine.className = now.kind;
-    }
+    statusLine.render(state.running ? corvalenStatus.CONVERTING : state.result ? state.result.said : state.notice);
     byId('convert').disabled = state.running !== null;
     byId('result').hidden = state.result === null;
     downloads.render(state.result, form.crlf());
@@ -111,13 +103,13 @@
   // ---- converting ----
 
   function convert() {
+    forget();
     if (!form.checkAll(state.file)) {
-      forget();
+      // A copy, so that it is announced again when said again.
       state.notice = {...corvalenStatus.FIELDS_NEED_CHANGE};
       render();
       return;
     }
-    forget();
     const sent = form.sent(state.file);
     state.running = sent;
     render();

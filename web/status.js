@@ -13,7 +13,8 @@
 //   to quote it and to tell which mistake it shows: numbers written with a
 //   separator or a decimal comma that the program does not read, which no
 //   header count mends, or a header line.
-// - Pure: no page, no I/O, so Node's test runner tests it.
+// - The sentences are pure: no page, no I/O, so Node's test runner tests
+//   them; view() is the status line that shows them.
 'use strict';
 
 const corvalenStatus = (() => {
@@ -142,7 +143,22 @@ const corvalenStatus = (() => {
     return {text: 'The program stopped unexpectedly' + (reply.message ? ': ' + reply.message : '') + '.', kind: 'problem'};
   }
 
-  return {ofReply, ofOutcome, CONVERTING, FIELDS_NEED_CHANGE};
+  // The view over the status line: render(said) shows a sentence {text,
+  // kind}, or none for null. A sentence is announced when it is said, not
+  // again at every drawing of the page.
+  function view(element) {
+    let shown = null;
+    return {
+      render(said) {
+        if (said === shown) return;
+        shown = said;
+        element.textContent = said ? said.text : '';
+        element.className = said ? said.kind : '';
+      },
+    };
+  }
+
+  return {ofReply, ofOutcome, CONVERTING, FIELDS_NEED_CHANGE, view};
 })();
 
 if (typeof module !== 'undefined') module.exports = corvalenStatus;
