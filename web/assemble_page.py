@@ -29,6 +29,16 @@ import re
 import sys
 
 
+# The worker's scripts, after the engine, in one script: each defines what
+# those after it use, and worker.js starts the work.
+WORKER_SCRIPTS = ["plot_series.js", "run_outcome.js", "worker.js"]
+# The page's scripts after uPlot, each its own script element with its own
+# hash: each defines one global that those after it use, and page.js,
+# last, wires them to the page. (language_tag.js runs before uPlot.)
+PAGE_SCRIPTS = ["words.js", "steps.js", "plain_text.js", "form.js", "engine_client.js", "status.js",
+                "downloads.js", "console_log.js", "table.js", "plot_data.js", "plot.js", "page.js"]
+
+
 def read(path: str) -> str:
     with open(path, encoding="utf-8") as f:
         return f.read()
@@ -94,11 +104,11 @@ def main() -> int:
     emscripten_version = read(os.path.join(args.emscripten_root, "emscripten-version.txt")).strip().strip('"')
 
     worker = inline_script(read(args.engine) + "\nconst corvalenWasmBase64 = \"" + wasm + "\";\n" +
-                           read(os.path.join(web, "worker.js")), "the engine and worker.js")
+                           "".join(read(os.path.join(web, name)) for name in WORKER_SCRIPTS),
+                           "the engine and " + ", ".join(WORKER_SCRIPTS))
     scripts = [inline_script(read(os.path.join(web, "language_tag.js")), "language_tag.js"),
-               inline_script(read(os.path.join(args.uplot, "dist", "uPlot.iife.min.js")), "uPlot"),
-               inline_script(read(os.path.join(web, "plain_text.js")), "plain_text.js"),
-               inline_script(read(os.path.join(web, "page.js")), "page.js")]
+               inline_script(read(os.path.join(args.uplot, "dist", "uPlot.iife.min.js")), "uPlot")]
+    scripts += [inline_script(read(os.path.join(web, name)), name) for name in PAGE_SCRIPTS]
     styles = read(os.path.join(args.uplot, "dist", "uPlot.min.css")) + "\n" + read(os.path.join(web, "page.css"))
     if re.search(r"</style", styles, re.IGNORECASE):
         sys.exit("the styles hold '</style'")

@@ -5,7 +5,8 @@
 // as "C" from WebKitGTK under LANG=C; uPlot would then throw, and the page
 // after it would never start. So this script runs first and, only for a tag
 // that Intl refuses, shows the page a plain "en" instead. The page formats
-// every number it shows itself (page.js), one fixed way in every language.
+// every number it shows itself (words.js, plot_data.js), one fixed way in
+// every language.
 'use strict';
 
 try {

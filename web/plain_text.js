@@ -129,3 +129,5 @@ const corvalenPlainText = (() => {
 
   return {recognise, plainBytes, isPlainPair: (line) => LAYOUTS.plain.test(lineOf(line))};
 })();
+
+if (typeof module !== 'undefined') module.exports = corvalenPlainText;

@@ -11,13 +11,14 @@
 // - Standard output goes to a device that takes whole writes: emscripten's
 //   default calls a function per byte, which for the largest run is millions
 //   of calls. The output file goes to such a device too (see collectsOutput).
-// - The result is posted as soon as the run ends; the plot's series follow,
-//   made here, off the page's thread, from the run's own tables (the input
-//   points and the band records, as numbers): the input is read once, by
-//   the run, and no output text is read back into numbers.
+// - The result is posted as soon as the run ends, with what the run did as
+//   data (run_outcome.js); the plot's series follow, made here, off the
+//   page's thread, from the run's own tables (the input points and the band
+//   records, as numbers; plot_series.js): the input is read once, by the
+//   run, and no output text is read back into numbers.
 //
-// Above this text the page's build puts the engine (createCorvalen) and its
-// binary in base64 (corvalenWasmBase64).
+// Above this text the page's build puts the engine (createCorvalen), its
+// binary in base64 (corvalenWasmBase64), plot_series.js and run_outcome.js.
 
 const compiledEngine = WebAssembly.compile(bytesFromBase64(corvalenWasmBase64));
 
@@ -111,10 +112,10 @@ function collectsOutput(FS, name) {
 
 // request: {run, fileName, fileBytes (ArrayBuffer), answers (Uint8Array), outputName}.
 // Every reply names its run, so that the page can drop the replies of a
-// conversion that a newer one has replaced. A run that succeeded tells how
-// many points it read and records it wrote, and its own tables (the points
-// and the band records, copied out of the module's memory) become the
-// plot's series, which follow in a second message.
+// conversion that a newer one has replaced. The result tells what the run
+// did as data (run_outcome.js); a run that converted has its own tables
+// (the points and the band records, copied out of the module's memory)
+// made into the plot's series, which follow in a second message.
 async function convert(request) {
   const consoleText = new GrowingBytes();
   const engine = await freshEngine(request.answers, consoleText);
@@ -125,26 +126,25 @@ async function convert(request) {
   const outputText = collectsOutput(FS, request.outputName) ? new GrowingBytes() : null;
   if (outputText) makeCollector(FS, request.outputName, 1, outputText);
 
-  const status = engine.callMain([]);
+  engine.callMain([]);
   const consoleBytes = consoleText.bytes();
-  const reply = {kind: 'result', run: request.run, status, console: consoleBytes, output: null};
+  const outcome = corvalenRunOutcome.fromEngine(engine);
+  const converted = outcome.end === 'converted';
+  const reply = {kind: 'result', run: request.run, console: consoleBytes, output: null, outcome, plotFollows: converted};
   const transfer = [consoleBytes.buffer];
-  if (status !== 0) {
+  if (!converted) {
     self.postMessage(reply, transfer);
     return;
   }
   reply.output = outputText ? outputText.bytes() : FS.readFile(request.outputName);
   transfer.push(reply.output.buffer);
-  const pointCount = engine._corvalenPointCount();
-  const recordCount = engine._corvalenRecordCount();
-  reply.points = {count: pointCount};
-  reply.records = {count: recordCount};
   // The page offers the download as soon as this arrives; the tables are
   // copied, and the plot's series made from them, after it.
   self.postMessage(reply, transfer);
   // Without memory to gather the records in, the plot shows the points alone.
   const gathered = engine._corvalenGatherRecords();
-  const plot = plotSeries(...runTables(engine, pointCount, gathered ? recordCount : 0));
+  const tables = runTables(engine, outcome.points, gathered ? outcome.records : 0);
+  const plot = corvalenPlotSeries.plotSeries(...tables);
   self.postMessage({kind: 'plot', run: request.run, plot}, [plot.x.buffer, plot.input.buffer, plot.bands.buffer]);
 }
 
@@ -163,75 +163,6 @@ function runTables(engine, pointCount, recordCount) {
     upperEdge: column(engine._corvalenRecordUpperEdges(), recordCount),
   };
   return [points, records];
-}
-
-// The plot's series over one rising x, as the plotting library needs them:
-// every input frequency and the band edges, in order. `input` has the
-// point's amplitude at its frequency and NaN elsewhere; `bands` has each
-// band's amplitude from its lower edge on, at the points inside it too, and
-// NaN from the upper edge of a band whose neighbour is no record to the
-// next record, so that the page draws no line where no band holds energy.
-// Points in any order, at any frequency, are sorted here, off the page's
-// thread.
-function plotSeries(points, records) {
-  const order = risingPoints(points.frequency);
-  const edges = bandEdges(records);
-  const length = order.length + edges.x.length;
-  const x = new Float64Array(length);
-  const input = new Float64Array(length).fill(NaN);
-  const bands = new Float64Array(length).fill(NaN);
-  let open = NaN;
-  let i = 0;
-  let j = 0;
-  for (let k = 0; k < length; k++) {
-    if (j < edges.x.length && (i >= order.length || edges.x[j] <= points.frequency[order[i]])) {
-      x[k] = edges.x[j];
-      bands[k] = edges.y[j];
-      open = edges.open[j];
-      j++;
-    } else {
-      const point = order[i++];
-      x[k] = points.frequency[point];
-      input[k] = points.amplitude[point];
-      bands[k] = open;
-    }
-  }
-  return {x, input, bands};
-}
-
-// The indices of the points with a finite frequency, by rising frequency.
-function risingPoints(frequency) {
-  const order = new Uint32Array(frequency.length);
-  let count = 0;
-  let rising = true;
-  for (let i = 0; i < frequency.length; i++) {
-    if (!Number.isFinite(frequency[i])) continue;
-    if (count > 0 && frequency[i] < frequency[order[count - 1]]) rising = false;
-    order[count++] = i;
-  }
-  const finite = order.subarray(0, count);
-  return rising ? finite : finite.sort((a, b) => frequency[a] - frequency[b] || a - b);
-}
-
-// Each record's band as a point at its lower edge, whose amplitude holds up
-// to the next point, and a gap point (NaN) at the upper edge of a band whose
-// upper neighbour is no record. `open`: the band amplitude that holds after
-// each point.
-function bandEdges(records) {
-  const count = records.centre.length;
-  const x = new Float64Array(2 * count);
-  const y = new Float64Array(2 * count);
-  let n = 0;
-  for (let r = 0; r < count; r++) {
-    x[n] = records.lowerEdge[r];
-    y[n++] = records.amplitude[r];
-    const upper = records.upperEdge[r];
-    if (r + 1 === count || records.lowerEdge[r + 1] > upper) {
-      x[n] = upper;
-      y[n++] = NaN;
-    }
-  }
-  return {x: x.subarray(0, n), y: y.subarray(0, n), open: y.subarray(0, n)};
 }
 
 self.onmessage = (event) => {

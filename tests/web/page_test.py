@@ -35,7 +35,8 @@ Why it is shaped so:
   says what it read; a plain file with commas in its header stays
   untouched, and with the choice turned off the program gets the bytes as
   they are. A run that reads nothing or stops early says where and never
-  says "Converted".
+  says "Converted"; a line of numbers with a separator that neither reads
+  is told as such, not as a header line.
 - Untidy files (falling and jumping frequencies, amplitudes over hundreds
   of decades, zeros, one point) convert and plot without keeping the page's
   thread busy for more than 200 ms: the longest task that Chromium reports,
@@ -483,6 +484,18 @@ def check_exports(page, program, work):
             check("Read as plain numbers" in status, "the status %r does not say how to read the export" % status)
 
 
+def check_separator_advice(page, program, work):
+    """Numbers with semicolons and full stops, which neither the program nor the page reads: the status says so,
+    and does not send the user to the header count, which cannot help."""
+    case = Case("semicolons with full stops between the columns", "stops.csv",
+                export("Frequency (Hz);Magnitude (EU RMS)", lambda f, a: f + ";" + a).encode(), "1", "RMS", "10",
+                "stops_10hz.txt")
+    convert_case(page, program, case, work)
+    status = page.script("return document.getElementById('status').textContent")
+    check("line 2" in status and "“;”" in status and "Header lines to skip" not in status,
+          "the status %r does not say that line 2 holds numbers with semicolons between them" % status)
+
+
 def check_untidy(page, program, work):
     """Untidy files convert as the program converts them, and plot, without keeping the page busy.
 
@@ -691,6 +704,7 @@ def test_engine(engine, args, program, work, downloads):
         for case in all_cases[1:]:
             convert_case(page, program, case, work)
         check_exports(page, program, work)
+        check_separator_advice(page, program, work)
         check_untidy(page, program, work)
         check_stale(page, program, work)
         check_fields(page, work)
