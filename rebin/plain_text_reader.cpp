@@ -72,6 +72,11 @@ PlainTextReader::PlainTextReader(ByteReader& rest, const ExportFormat& format, c
       scratchCapacity_(scratchCapacity),
       highByte_(format.encoding == TextEncoding::Utf16LittleEndian ? 1 : 0) {
     rawAt_ = rawEnd_ = scratch_;
+    // Too little scratch for UTF-16 could only decode wrongly: the text fails at once instead.
+    if (work_ == Work::DecodeAndChange && scratchCapacity_ < kMinScratchBytes) {
+        sample_ = {};
+        restEnded_ = restFailed_ = true;
+    }
     const bool commaDecimal = format.decimalMark == DecimalMark::Comma;
     switch (format.separator) {
     case ColumnSeparator::WhiteSpace:

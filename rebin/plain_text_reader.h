@@ -49,7 +49,8 @@ class PlainTextReader final : public ByteReader {
 public:
     // UTF-16 is read into `scratch` before it is decoded, so it needs at
     // least kMinScratchBytes there (a piece of a surrogate pair and one more
-    // byte); the larger, the fewer reads. One-byte text uses none.
+    // byte), or its reading fails at once; the larger, the fewer reads.
+    // One-byte text uses none.
     static constexpr std::size_t kMinScratchBytes = 4;
 
     // `rest` is read after the sample, unless the sample says it ended. Both

@@ -250,6 +250,14 @@ TEST(PlainTextReader, AFailedReadIsToldAfterTheBytesBeforeIt) {
             EXPECT_TRUE(out.failed) << c.name;
         }
     }
+    // UTF-16 without room to decode it fails rather than decode wrongly.
+    MemoryFile utf16File(utf16("1;2\n", ByteOrder::Little));
+    char tooSmall[PlainTextReader::kMinScratchBytes - 1];
+    PlainTextReader cramped(utf16File, semicolons(TextEncoding::Utf16LittleEndian), tooSmall, sizeof tooSmall);
+    const Drained none = drain(cramped, 64);
+    EXPECT_EQ(none.bytes, "");
+    EXPECT_TRUE(none.failed);
+
     // A sample after which the file failed: its bytes, then the failure.
     MemoryFile file("1,5;2\n3;4\n");
     file.failReadsAt(4);
