@@ -219,17 +219,25 @@ std::size_t PlainTextReader::decode(char* into, std::size_t capacity) {
             out += takePending(into + out, capacity - out);
             continue;
         }
-        // As many whole code points as the room takes, most of them ASCII.
+        // As many whole code points as the room takes: runs of ASCII, as
+        // long as the room and the raw bytes hold, between the others.
         char* at = into + out;
         char* const roomEnd = into + capacity - (sizeof pending_ - 1);
         while (at < roomEnd && holdsWholeCodePoint()) {
-            const std::uint32_t unit = unitAt(rawAt_);
-            if (unit < 0x80) {
-                *at++ = static_cast<char>(unit);
-                rawAt_ += 2;
-            } else {
-                at += decodeOne(at);
+            const std::size_t most =
+                std::min(static_cast<std::size_t>(roomEnd - at), static_cast<std::size_t>(rawEnd_ - rawAt_) / 2);
+            // In locals: a store of a char may alias the members.
+            const unsigned char* const raw = rawAt_;
+            const unsigned char* const high = raw + highByte_;
+            const unsigned char* const low = raw + (1 - highByte_);
+            std::size_t ascii = 0;
+            while (ascii < most && high[2 * ascii] == 0 && low[2 * ascii] < 0x80) {
+                at[ascii] = static_cast<char>(low[2 * ascii]);
+                ++ascii;
             }
+            at += ascii;
+            rawAt_ = raw + 2 * ascii;
+            if (ascii < most && holdsWholeCodePoint()) at += decodeOne(at);
         }
         out = static_cast<std::size_t>(at - into);
     }
