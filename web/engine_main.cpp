@@ -16,10 +16,23 @@
 // as the report wrote them, taken from the run's tables through the report's
 // own walk over its bands. The page copies them out of the module's memory
 // through the pointers below; they stay valid until the module is dropped.
+//
+// Before the run, the same module recognises an export that a spreadsheet or
+// an analyser saved and writes it plainly (rebin/export_format.h,
+// rebin/plain_text_reader.h), so that the page and the Python package read
+// exports alike; the page puts the plain bytes in the file that the program
+// then reads, and proposes the first data line as the count of header lines.
+#include <algorithm>
+#include <cstddef>
+#include <cstdlib>
+#include <memory>
+
 #include "console/run_sequence.h"
 #include "platform/platform.h"
 #include "rebin/band_grid.h"
 #include "rebin/band_report.h"
+#include "rebin/export_format.h"
+#include "rebin/plain_text_reader.h"
 
 namespace {
 
@@ -37,6 +50,14 @@ struct BandRecords {
 };
 
 BandRecords* gRecords = nullptr;
+
+corvalen::ExportFormat gExport;
+
+struct Free {
+    void operator()(char* memory) const { std::free(memory); }
+};
+std::unique_ptr<char, Free> gPlainBytes;
+std::size_t gPlainLength = 0;
 
 }  // namespace
 
@@ -104,3 +125,51 @@ extern "C" const double* corvalenRecordCentres() { return gRecords->centre.data(
 extern "C" const double* corvalenRecordAmplitudes() { return gRecords->amplitude.data(); }
 extern "C" const double* corvalenRecordLowerEdges() { return gRecords->lowerEdge.data(); }
 extern "C" const double* corvalenRecordUpperEdges() { return gRecords->upperEdge.data(); }
+
+// Recognising an export, before the run. The worker places the file's bytes
+// in the module's memory (_malloc, HEAPU8) and calls
+// corvalenRecogniseExport(bytes, size) with the whole file; the first
+// kExportSampleBytes (128 KiB) are looked at. The getters then tell what it
+// is, as numbers:
+//   encoding:        0 UTF-8 (or one-byte text), 1 UTF-16LE, 2 UTF-16BE
+//   byte-order mark: 1 when the file begins with one, else 0
+//   separator:       0 white space, 1 comma, 2 semicolon
+//   decimal mark:    0 full stop, 1 comma
+//   data lines:      0 none found, 1 all written one way, 2 written in
+//                    different ways (the file is read as it is)
+//   first data line: the lines above it, counting from 0, which the page
+//                    proposes as the header count; 0 when none was found
+//                    (a double, as the warnings' lines are).
+// Separator and decimal mark are 0 unless the data lines are written one way.
+extern "C" void corvalenRecogniseExport(const char* bytes, std::size_t size) {
+    gExport = corvalen::recogniseExport({bytes, std::min(size, corvalen::kExportSampleBytes)},
+                                        size <= corvalen::kExportSampleBytes);
+}
+extern "C" int corvalenExportEncoding() { return static_cast<int>(gExport.encoding); }
+extern "C" int corvalenExportByteOrderMark() { return gExport.byteOrderMark ? 1 : 0; }
+extern "C" int corvalenExportSeparator() { return static_cast<int>(gExport.separator); }
+extern "C" int corvalenExportDecimalMark() { return static_cast<int>(gExport.decimalMark); }
+extern "C" int corvalenExportDataLines() { return static_cast<int>(gExport.dataLines); }
+extern "C" double corvalenExportFirstDataLine() { return static_cast<double>(gExport.firstDataLine); }
+
+// The whole file written plainly for the format last recognised: UTF-16
+// decoded to UTF-8, separators as spaces and decimal commas as full stops
+// from the first data line on, every line where it was. Returns where the
+// plain bytes are, corvalenPlainLength() of them: `bytes` itself when
+// nothing changes (a plain file, or none recognised yet), otherwise a buffer
+// of the module's that the next call frees; null when there is no memory
+// for it. The worker copies them into the file that the program reads, and
+// frees `bytes` itself.
+extern "C" const char* corvalenPlainBytes(const char* bytes, std::size_t size) {
+    gPlainBytes.reset();
+    gPlainLength = 0;
+    if (!corvalen::changesBytes(gExport)) {
+        gPlainLength = size;
+        return bytes;
+    }
+    gPlainBytes.reset(static_cast<char*>(std::malloc(std::max<std::size_t>(1, corvalen::maxPlainBytes(gExport, size)))));
+    if (gPlainBytes == nullptr) return nullptr;
+    gPlainLength = corvalen::plainBytes({bytes, size}, gExport, gPlainBytes.get());
+    return gPlainBytes.get();
+}
+extern "C" double corvalenPlainLength() { return static_cast<double>(gPlainLength); }

@@ -21,14 +21,14 @@ case $seconds in
 esac
 
 CXX=clang++ cmake -S "$root" -B "$build" -DCORVALEN_FUZZ=ON -DCORVALEN_TESTS=OFF -DCORVALEN_WERROR=ON </dev/null >/dev/null
-cmake --build "$build" -j2 --target number_scan_fuzz reader_fuzz dialogue_fuzz </dev/null
+cmake --build "$build" -j2 --target number_scan_fuzz reader_fuzz export_text_fuzz dialogue_fuzz </dev/null
 build=$(cd "$build" && pwd)
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT INT TERM HUP
 
 status=0
-for target in number_scan reader dialogue; do
+for target in number_scan reader export_text dialogue; do
     corpus=$scratch/$target
     artifacts=$build/fuzz-artifacts/$target
     log=$build/fuzz-$target.log

@@ -1,4 +1,4 @@
-// Checks that reading, gridding, summing and reporting allocate nothing: the tables are made once, before the run.
+// Checks that reading (of exports too), gridding, summing and reporting allocate nothing: the tables are made once, before the run.
 //
 // It counts every allocation of its executable by replacing the global
 // operator new, so it has an executable of its own.
@@ -13,8 +13,11 @@
 #include "rebin/band_grid.h"
 #include "rebin/band_report.h"
 #include "rebin/byte_sink.h"
+#include "rebin/export_format.h"
+#include "rebin/plain_text_reader.h"
 #include "rebin/spectrum_reader.h"
 #include "support/memory_file.h"
+#include "support/utf16_text.h"
 
 namespace {
 std::atomic<long> gAllocations{0};
@@ -84,6 +87,33 @@ TEST(NoAllocation, TheWholeConversionAllocatesNothing) {
     EXPECT_EQ(outcome.reading, ReadEnd::NonNumericText);
     EXPECT_GT(fileWriter.bytes, 0u);
     EXPECT_EQ(consoleWriter.bytes, fileWriter.bytes);
+}
+
+// An export is recognised and read plainly, its sample first, in the
+// caller's storage: UTF-16 with decimal commas, cut into small reads.
+TEST(NoAllocation, ReadingAnExportAllocatesNothing) {
+    std::string text = "Frequenz;Amplitude \xE2\x82\xAC\n";
+    for (int i = 1; i <= 5000; ++i) text += std::to_string(i) + ",25;" + std::to_string(i % 9) + ",5e-3\n";
+    testing::MemoryFile input(testing::utf16(text, testing::ByteOrder::Little, true));
+    input.limitReadsTo(1000);
+    auto spectrum = std::make_unique<InputSpectrum>();
+    auto sampleStorage = std::make_unique<char[]>(kExportSampleBytes);
+    char scratch[4096], inputBuffer[4096];
+
+    const long before = gAllocations.load();
+    const ExportSample sample = readExportSample(input, sampleStorage.get(), kExportSampleBytes);
+    const ExportFormat format = recogniseExport(sample.bytes, sample.wholeFile);
+    PlainTextReader plain(input, format, scratch, sizeof scratch, sample);
+    ByteSource in(plain, inputBuffer, sizeof inputBuffer);
+    skipHeaderLines(in, static_cast<std::int32_t>(format.firstDataLine));
+    const RunOutcome outcome = readSpectrum(in, AmplitudeFormat::Rms, *spectrum);
+    const long after = gAllocations.load();
+
+    EXPECT_EQ(after - before, 0);
+    EXPECT_EQ(format.separator, ColumnSeparator::Semicolon);
+    EXPECT_EQ(spectrum->count, 5000);
+    EXPECT_EQ(spectrum->frequency[4999], 5000.25);
+    EXPECT_EQ(outcome.reading, ReadEnd::EndOfFile);
 }
 
 }  // namespace

@@ -1,0 +1,267 @@
+// The plain reading of an export: the sample first, then the rest, decoded from UTF-16 where needed, with its separators and decimal commas changed.
+#include "rebin/plain_text_reader.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <string_view>
+
+namespace corvalen {
+namespace {
+
+constexpr std::uint32_t kReplacement = 0xFFFD;
+
+bool isHighSurrogate(std::uint32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+bool isLowSurrogate(std::uint32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+
+// UTF-8 of a code point that is not a surrogate; returns its length.
+std::size_t encodeUtf8(std::uint32_t c, char* out) {
+    if (c < 0x80) {
+        out[0] = static_cast<char>(c);
+        return 1;
+    }
+    if (c < 0x800) {
+        out[0] = static_cast<char>(0xC0 | (c >> 6));
+        out[1] = static_cast<char>(0x80 | (c & 0x3F));
+        return 2;
+    }
+    if (c < 0x10000) {
+        out[0] = static_cast<char>(0xE0 | (c >> 12));
+        out[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out[2] = static_cast<char>(0x80 | (c & 0x3F));
+        return 3;
+    }
+    out[0] = static_cast<char>(0xF0 | (c >> 18));
+    out[1] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out[2] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out[3] = static_cast<char>(0x80 | (c & 0x3F));
+    return 4;
+}
+
+// A reader of nothing, behind a sample that is the whole file.
+class NoMoreBytes final : public ByteReader {
+public:
+    Result readSome(char*, std::size_t) override { return {0, false}; }
+};
+
+}  // namespace
+
+ExportSample readExportSample(ByteReader& reader, char* storage, std::size_t capacity) {
+    std::size_t count = 0;
+    while (count < capacity) {
+        const ByteReader::Result got = reader.readSome(storage + count, capacity - count);
+        if (got.count == 0) return {{storage, count}, !got.failed, got.failed};
+        count += got.count;
+    }
+    return {{storage, count}, false, false};
+}
+
+PlainTextReader::PlainTextReader(ByteReader& rest, const ExportFormat& format, char* scratch,
+                                 std::size_t scratchCapacity, const ExportSample& sample)
+    : rest_(&rest),
+      work_(format.encoding != TextEncoding::Utf8 ? Work::DecodeAndChange
+            : changesBytes(format)               ? Work::Change
+                                                 : Work::PassThrough),
+      linesToData_(format.firstDataLine),
+      sample_(sample.bytes),
+      restEnded_(sample.wholeFile || sample.failed),
+      restFailed_(sample.failed),
+      scratch_(reinterpret_cast<unsigned char*>(scratch)),
+      scratchCapacity_(scratchCapacity),
+      highByte_(format.encoding == TextEncoding::Utf16LittleEndian ? 1 : 0) {
+    rawAt_ = rawEnd_ = scratch_;
+    // Too little scratch for UTF-16 could only decode wrongly: the text fails at once instead.
+    if (work_ == Work::DecodeAndChange && scratchCapacity_ < kMinScratchBytes) {
+        sample_ = {};
+        restEnded_ = restFailed_ = true;
+    }
+    const bool commaDecimal = format.decimalMark == DecimalMark::Comma;
+    switch (format.separator) {
+    case ColumnSeparator::WhiteSpace:
+        changes_ = commaDecimal;
+        from1_ = from2_ = ',';
+        to1_ = to2_ = '.';
+        break;
+    case ColumnSeparator::Comma:
+        changes_ = true;
+        from1_ = from2_ = ',';
+        to1_ = to2_ = ' ';
+        break;
+    case ColumnSeparator::Semicolon:
+        changes_ = true;
+        from1_ = from2_ = ';';
+        to1_ = to2_ = ' ';
+        if (commaDecimal) {
+            from2_ = ',';
+            to2_ = '.';
+        }
+        break;
+    }
+}
+
+ByteReader::Result PlainTextReader::readSome(char* into, std::size_t capacity) {
+    switch (work_) {
+    case Work::PassThrough:
+        return readRaw(into, capacity);
+    case Work::Change: {
+        const Result got = readRaw(into, capacity);
+        change(into, got.count);
+        return got;
+    }
+    case Work::DecodeAndChange: {
+        const std::size_t count = decode(into, capacity);
+        change(into, count);
+        if (count > 0) return {count, false};
+        return {0, restFailed_};
+    }
+    }
+    return {0, false};
+}
+
+// The sample's bytes, then the rest's.
+ByteReader::Result PlainTextReader::readRaw(char* into, std::size_t capacity) {
+    if (!sample_.empty()) {
+        const std::size_t count = std::min(capacity, sample_.size());
+        std::memcpy(into, sample_.data(), count);
+        sample_.remove_prefix(count);
+        return {count, false};
+    }
+    if (restEnded_) return {0, restFailed_};
+    const Result got = rest_->readSome(into, capacity);
+    if (got.count == 0) {
+        restEnded_ = true;
+        restFailed_ = got.failed;
+    }
+    return got;
+}
+
+// Passes over the lines above the data, then changes each byte by the
+// format's rule: a select per byte, which the compiler makes into vector
+// compares where the processor has them.
+void PlainTextReader::change(char* bytes, std::size_t count) {
+    if (!changes_) return;
+    char* at = bytes;
+    char* const end = bytes + count;
+    while (linesToData_ > 0) {
+        void* lineFeed = std::memchr(at, '\n', static_cast<std::size_t>(end - at));
+        if (lineFeed == nullptr) return;
+        at = static_cast<char*>(lineFeed) + 1;
+        --linesToData_;
+    }
+    const char from1 = from1_, to1 = to1_, from2 = from2_, to2 = to2_;
+    for (; at != end; ++at) {
+        const char c = *at;
+        *at = c == from1 ? to1 : c == from2 ? to2 : c;
+    }
+}
+
+std::uint32_t PlainTextReader::unitAt(const unsigned char* at) const {
+    return static_cast<std::uint32_t>(at[highByte_]) << 8 | static_cast<std::uint32_t>(at[1 - highByte_]);
+}
+
+// A code point needs one unit, two if the first is a high surrogate: the
+// second decides whether it is a pair.
+bool PlainTextReader::holdsWholeCodePoint() const {
+    const auto raw = static_cast<std::size_t>(rawEnd_ - rawAt_);
+    return raw >= 4 || (raw >= 2 && !isHighSurrogate(unitAt(rawAt_)));
+}
+
+// Keeps the raw bytes of a code point cut short and reads more behind them;
+// false when nothing more came.
+bool PlainTextReader::refillRaw() {
+    const auto kept = static_cast<std::size_t>(rawEnd_ - rawAt_);
+    std::memmove(scratch_, rawAt_, kept);
+    rawAt_ = scratch_;
+    rawEnd_ = scratch_ + kept;
+    const Result got = readRaw(reinterpret_cast<char*>(scratch_ + kept), scratchCapacity_ - kept);
+    rawEnd_ += got.count;
+    return got.count > 0;
+}
+
+// Decodes the whole code point at rawAt_ into `out` (room for 4 bytes).
+std::size_t PlainTextReader::decodeOne(char* out) {
+    const std::uint32_t unit = unitAt(rawAt_);
+    rawAt_ += 2;
+    if (isLowSurrogate(unit)) return encodeUtf8(kReplacement, out);
+    if (!isHighSurrogate(unit)) return encodeUtf8(unit, out);
+    const std::uint32_t low = unitAt(rawAt_);
+    if (!isLowSurrogate(low)) return encodeUtf8(kReplacement, out);  // the next unit is read on its own
+    rawAt_ += 2;
+    return encodeUtf8(0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00), out);
+}
+
+std::size_t PlainTextReader::takePending(char* into, std::size_t capacity) {
+    const std::size_t count = std::min(capacity, pendingEnd_ - pendingAt_);
+    std::memcpy(into, pending_ + pendingAt_, count);
+    pendingAt_ += count;
+    return count;
+}
+
+std::size_t PlainTextReader::decode(char* into, std::size_t capacity) {
+    std::size_t out = takePending(into, capacity);
+    while (out < capacity) {
+        if (!holdsWholeCodePoint()) {
+            if (refillRaw()) continue;
+            // The file ended inside a code point: one replacement for what
+            // was begun, as browsers decode it, unless a failed read cut it.
+            if (rawAt_ == rawEnd_ || restFailed_) break;
+            rawAt_ = rawEnd_;
+            pendingAt_ = 0;
+            pendingEnd_ = encodeUtf8(kReplacement, pending_);
+            out += takePending(into + out, capacity - out);
+            continue;
+        }
+        if (capacity - out < sizeof pending_) {
+            pendingAt_ = 0;
+            pendingEnd_ = decodeOne(pending_);
+            out += takePending(into + out, capacity - out);
+            continue;
+        }
+        // As many whole code points as the room takes: runs of ASCII, as
+        // long as the room and the raw bytes hold, between the others.
+        char* at = into + out;
+        char* const roomEnd = into + capacity - (sizeof pending_ - 1);
+        while (at < roomEnd && holdsWholeCodePoint()) {
+            const std::size_t most =
+                std::min(static_cast<std::size_t>(roomEnd - at), static_cast<std::size_t>(rawEnd_ - rawAt_) / 2);
+            // In locals: a store of a char may alias the members.
+            const unsigned char* const raw = rawAt_;
+            const unsigned char* const high = raw + highByte_;
+            const unsigned char* const low = raw + (1 - highByte_);
+            std::size_t ascii = 0;
+            while (ascii < most && high[2 * ascii] == 0 && low[2 * ascii] < 0x80) {
+                at[ascii] = static_cast<char>(low[2 * ascii]);
+                ++ascii;
+            }
+            at += ascii;
+            rawAt_ = raw + 2 * ascii;
+            if (ascii < most && holdsWholeCodePoint()) at += decodeOne(at);
+        }
+        out = static_cast<std::size_t>(at - into);
+    }
+    return out;
+}
+
+std::size_t maxPlainBytes(const ExportFormat& format, std::size_t size) {
+    if (format.encoding == TextEncoding::Utf8) return size;
+    // Three bytes for each unit at most, and for an odd last byte.
+    constexpr std::size_t kMost = std::numeric_limits<std::size_t>::max();
+    return size / 2 > (kMost - 3) / 3 ? kMost : size / 2 * 3 + 3;
+}
+
+std::size_t plainBytes(std::string_view bytes, const ExportFormat& format, char* out) {
+    NoMoreBytes nothing;
+    char scratch[4096];
+    PlainTextReader reader(nothing, format, scratch, sizeof scratch, {bytes, true, false});
+    const std::size_t room = maxPlainBytes(format, bytes.size());
+    std::size_t count = 0;
+    for (;;) {
+        const ByteReader::Result got = reader.readSome(out + count, room - count);
+        if (got.count == 0) return count;
+        count += got.count;
+    }
+}
+
+}  // namespace corvalen
