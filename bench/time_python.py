@@ -8,6 +8,9 @@ its median printed, with each timing's median:
 - read_spectrum and np.loadtxt on the largest input as generate_largest.py
   writes it (the analyser's layout), and again as numpy's savetxt writes it
   by default (--numpy: "%.18e", every number 19 digits long);
+- read_spectrum with delimiter="auto" on the same file, which recognises
+  it as plain, and on the same numbers written as a German spreadsheet
+  saves them (semicolons, decimal commas), against the plain reading;
 - convert at the program's resolution for that input, 0.05 Hz, timed
   around the call, against the program's whole run (started, answered on
   standard input, its console text sent to /dev/null, waited for) on the
@@ -32,6 +35,8 @@ import corvalen
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ANSWERS = b"largest.txt\n2\n1\n0.05\nprogram_out.txt\n"
+PLAIN = dict(header_lines=2, amplitude="peak")
+AUTO = dict(header_lines=2, amplitude="peak", delimiter="auto")
 
 
 def seconds(call):
@@ -72,11 +77,17 @@ def main() -> None:
         subprocess.run([sys.executable, os.path.join(HERE, "generate_largest.py"), analyser], check=True)
         subprocess.run([sys.executable, os.path.join(HERE, "generate_largest.py"), numpy_text, "--numpy"],
                        check=True)
+        semicolons = os.path.join(work, "largest_semicolons.txt")
+        with open(analyser, "rb") as plain, open(semicolons, "wb") as export:
+            header = b"".join(plain.readline() for _ in range(2))
+            export.write(header + plain.read().replace(b".", b",").replace(b"\t", b";"))
         timings = {
             "np.loadtxt": lambda: seconds(lambda: np.loadtxt(analyser, skiprows=2)),
-            "read_spectrum": lambda: seconds(lambda: corvalen.read_spectrum(analyser, header_lines=2)),
+            "read_spectrum": lambda: seconds(lambda: corvalen.read_spectrum(analyser, **PLAIN)),
             "np.loadtxt %.18e": lambda: seconds(lambda: np.loadtxt(numpy_text, skiprows=2)),
-            "read_spectrum %.18e": lambda: seconds(lambda: corvalen.read_spectrum(numpy_text, header_lines=2)),
+            "read_spectrum %.18e": lambda: seconds(lambda: corvalen.read_spectrum(numpy_text, **PLAIN)),
+            "read_spectrum auto": lambda: seconds(lambda: corvalen.read_spectrum(analyser, **AUTO)),
+            "read_spectrum auto, semicolons": lambda: seconds(lambda: corvalen.read_spectrum(semicolons, **AUTO)),
             "convert": lambda: convert_call(work),
             "program": lambda: program_run(program, work),
         }
@@ -99,6 +110,8 @@ def main() -> None:
         print("%-29s %.1f ms (median)" % (name + ":", 1000 * statistics.median(values)))
     print("np.loadtxt / read_spectrum:   %.1f (median of turns)" % ratio("np.loadtxt", "read_spectrum"))
     print("the same, %%.18e:              %.1f" % ratio("np.loadtxt %.18e", "read_spectrum %.18e"))
+    print("auto / plain reading:         %.2f" % ratio("read_spectrum auto", "read_spectrum"))
+    print("the same, semicolons:         %.2f" % ratio("read_spectrum auto, semicolons", "read_spectrum"))
     print("convert / program's run:      %.2f" % ratio("convert", "program"))
 
 

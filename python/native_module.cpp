@@ -13,6 +13,8 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <limits>
 #include <memory>
@@ -26,6 +28,8 @@
 #include "rebin/band_grid.h"
 #include "rebin/band_report.h"
 #include "rebin/conversion.h"
+#include "rebin/export_format.h"
+#include "rebin/plain_text_reader.h"
 #include "rebin/run_outcome.h"
 #include "rebin/spectrum_reader.h"
 #include "rebin/tables.h"
@@ -46,6 +50,59 @@ AmplitudeFormat formatOf(bool peak) { return peak ? AmplitudeFormat::Peak : Ampl
 struct Outcome {
     RunOutcome run;
     int error = 0;
+    ExportFormat format;  // how the input was read, where it was read as an export
+};
+
+// How a call reads its input: as the program reads it, as an export whose
+// separator and decimal mark the caller states, or as the export that
+// recognition finds.
+enum class ReadAs { Program, Stated, Recognised };
+struct ReadChoice {
+    ReadAs as = ReadAs::Program;
+    ColumnSeparator separator = ColumnSeparator::WhiteSpace;
+    DecimalMark decimalMark = DecimalMark::Point;
+};
+
+// The input's text for the byte source: the file itself, as the program
+// reads it, or its export written plainly. The encoding is always the one
+// found in the first bytes, whatever the caller states: it has no other
+// reading.
+class InputText {
+public:
+    static constexpr std::size_t kScratchBytes = std::size_t{1} << 18;
+
+    // Reads the first bytes of an export; without the lock.
+    InputText(ByteReader& file, const ReadChoice& choice) : reader_(&file) {
+        if (choice.as == ReadAs::Program) return;
+        sample_ = std::make_unique<char[]>(kExportSampleBytes);
+        const ExportSample sample = readExportSample(file, sample_.get(), kExportSampleBytes);
+        format_ = recogniseExport(sample.bytes, sample.wholeFile);
+        if (choice.as == ReadAs::Stated) {
+            format_.separator = choice.separator;
+            format_.decimalMark = choice.decimalMark;
+            format_.firstDataLine = 0;
+        }
+        scratch_ = std::make_unique<char[]>(kScratchBytes);
+        plain_.emplace(file, format_, scratch_.get(), kScratchBytes, sample);
+        reader_ = &*plain_;
+    }
+
+    ByteReader& reader() { return *reader_; }
+    const ExportFormat& format() const { return format_; }
+    // The header lines to skip where the caller gave none: those above the
+    // first data line of a recognised export, else none.
+    std::int32_t headerLines(std::int32_t given) const {
+        if (given >= 0) return given;
+        const bool found = plain_ && format_.dataLines != DataLines::NotFound;
+        return found ? static_cast<std::int32_t>(std::min<std::int64_t>(format_.firstDataLine, INT32_MAX)) : 0;
+    }
+
+private:
+    ByteReader* reader_;
+    ExportFormat format_;
+    std::unique_ptr<char[]> sample_;
+    std::unique_ptr<char[]> scratch_;
+    std::optional<PlainTextReader> plain_;
 };
 
 // Where a call reads or writes: a descriptor that Python opened (an int),
@@ -117,15 +174,18 @@ py::tuple arraysOf(SpectrumTable spectrum) {
 }
 
 // (frequency, amplitude, outcome); the arrays are None when a read failed.
-py::tuple readSpectrumFrom(const py::object& source, std::int32_t headerLines, bool peak) {
+// A header count of -1 is the caller's none (InputText::headerLines).
+py::tuple readSpectrumFrom(const py::object& source, std::int32_t headerLines, bool peak, const ReadChoice& choice) {
     SpectrumTable spectrum = zeroed<InputSpectrum>();
     auto buffer = std::make_unique<char[]>(kBufferBytes);
     Stream file(source);
     Outcome outcome;
     {
         py::gil_scoped_release unlocked;
-        ByteSource input(file.reader(), buffer.get(), kBufferBytes);
-        skipHeaderLines(input, headerLines);
+        InputText text(file.reader(), choice);
+        outcome.format = text.format();
+        ByteSource input(text.reader(), buffer.get(), kBufferBytes);
+        skipHeaderLines(input, text.headerLines(headerLines));
         if (input.failed()) {
             outcome.run.end = RunEnd::ReadFailed;
         } else {
@@ -159,6 +219,28 @@ py::tuple rebinArrays(const Doubles& frequency, const Doubles& amplitude, double
     return py::make_tuple(arrayOf(std::move(centres)), arrayOf(std::move(amplitudes)), outcome);
 }
 
+// How the first bytes of a file are written: (format, outcome), the outcome
+// telling a failed read.
+py::tuple recogniseSource(const py::object& source) {
+    Stream file(source);
+    const auto sample = std::make_unique<char[]>(kExportSampleBytes);
+    Outcome outcome;
+    {
+        py::gil_scoped_release unlocked;
+        const ExportSample got = readExportSample(file.reader(), sample.get(), kExportSampleBytes);
+        if (got.failed) {
+            outcome.run.end = RunEnd::ReadFailed;
+        } else {
+            outcome.format = recogniseExport(got.bytes, got.wholeFile);
+        }
+    }
+    if (outcome.run.end != RunEnd::Done) {
+        file.raiseIfFailed();
+        outcome.error = file.error();
+    }
+    return py::make_tuple(outcome.format, outcome);
+}
+
 // Everything one conversion works in, got at once.
 struct ConversionMemory {
     InputSpectrum spectrum;
@@ -171,17 +253,19 @@ struct ConversionMemory {
 class Quiet final : public ConversionStages {};
 
 Outcome convertStreams(const py::object& from, const py::object& to, std::int32_t headerLines, bool peak,
-                       double resolution) {
+                       double resolution, const ReadChoice& choice) {
     Stream input(from), output(to);
     Outcome outcome;
     {
         py::gil_scoped_release unlocked;
         const auto memory = zeroed<ConversionMemory>();
-        ByteSource source(input.reader(), memory->inputBuffer, sizeof memory->inputBuffer);
+        InputText text(input.reader(), choice);
+        outcome.format = text.format();
+        ByteSource source(text.reader(), memory->inputBuffer, sizeof memory->inputBuffer);
         ByteSink sink(output.writer(), memory->outputBuffer, sizeof memory->outputBuffer);
         Quiet quiet;
-        outcome.run = convertSpectrum(source, sink, {headerLines, formatOf(peak), resolution}, memory->spectrum,
-                                      memory->bands, quiet);
+        outcome.run = convertSpectrum(source, sink, {text.headerLines(headerLines), formatOf(peak), resolution},
+                                      memory->spectrum, memory->bands, quiet);
     }
     if (outcome.run.end == RunEnd::ReadFailed) {
         input.raiseIfFailed();
@@ -221,6 +305,37 @@ PYBIND11_MODULE(_native, module) {
         .value("STOPPED_AT_TEXT", WarningKind::StoppedAtText)
         .value("TOO_MANY_POINTS", WarningKind::TooManyPoints)
         .value("FREQUENCIES_FALL", WarningKind::FrequenciesFall);
+    py::enum_<TextEncoding>(module, "TextEncoding")
+        .value("UTF_8", TextEncoding::Utf8)
+        .value("UTF_16_LE", TextEncoding::Utf16LittleEndian)
+        .value("UTF_16_BE", TextEncoding::Utf16BigEndian);
+    py::enum_<ColumnSeparator>(module, "ColumnSeparator")
+        .value("WHITE_SPACE", ColumnSeparator::WhiteSpace)
+        .value("COMMA", ColumnSeparator::Comma)
+        .value("SEMICOLON", ColumnSeparator::Semicolon);
+    py::enum_<DecimalMark>(module, "DecimalMark").value("POINT", DecimalMark::Point).value("COMMA", DecimalMark::Comma);
+    py::enum_<DataLines>(module, "DataLines")
+        .value("NOT_FOUND", DataLines::NotFound)
+        .value("ONE_WAY", DataLines::OneWay)
+        .value("MIXED", DataLines::Mixed);
+    py::class_<ExportFormat>(module, "ExportFormat", "How an export is written.")
+        .def_readonly("encoding", &ExportFormat::encoding)
+        .def_readonly("byte_order_mark", &ExportFormat::byteOrderMark)
+        .def_readonly("separator", &ExportFormat::separator)
+        .def_readonly("decimal_mark", &ExportFormat::decimalMark)
+        .def_readonly("first_data_line", &ExportFormat::firstDataLine)
+        .def_readonly("data_lines", &ExportFormat::dataLines);
+    py::enum_<python::ReadAs>(module, "ReadAs")
+        .value("PROGRAM", python::ReadAs::Program)
+        .value("STATED", python::ReadAs::Stated)
+        .value("RECOGNISED", python::ReadAs::Recognised);
+    py::class_<python::ReadChoice>(module, "ReadChoice", "How a call reads its input.")
+        .def(py::init([](python::ReadAs as, ColumnSeparator separator, DecimalMark decimalMark) {
+                 return python::ReadChoice{as, separator, decimalMark};
+             }),
+             py::arg("read_as"), py::arg("separator") = ColumnSeparator::WhiteSpace,
+             py::arg("decimal_mark") = DecimalMark::Point)
+        .def_readonly("read_as", &python::ReadChoice::as);
     py::class_<RunWarning>(module, "Warning", "A warning: its kind, its line in the file (0 for none) and its point.")
         .def_readonly("kind", &RunWarning::kind)
         .def_readonly("line", &RunWarning::line)
@@ -233,15 +348,18 @@ PYBIND11_MODULE(_native, module) {
         .def_property_readonly("records", [](const Outcome& o) { return o.run.records; })
         .def_property_readonly("last_band", [](const Outcome& o) { return o.run.lastBand; })
         .def_property_readonly("above_grid", [](const Outcome& o) { return o.run.aboveGrid; })
+        .def_readonly("format", &Outcome::format, "How the input was read, where it was read as an export.")
         .def_property_readonly("warnings", [](const Outcome& o) {
             const auto list = o.run.warningList();
             return std::vector<RunWarning>(list.begin(), list.end());
         });
 
     module.def("read_spectrum", &python::readSpectrumFrom, py::arg("source"), py::arg("header_lines"), py::arg("peak"),
-               "(frequency, amplitude, outcome); the arrays are None when a read failed.");
+               py::arg("read_as"), "(frequency, amplitude, outcome); the arrays are None when a read failed.");
+    module.def("recognise", &python::recogniseSource, py::arg("source"),
+               "(format, outcome) of the file's first bytes; the outcome tells a failed read.");
     module.def("rebin", &python::rebinArrays, py::arg("frequency"), py::arg("amplitude"), py::arg("resolution"),
                "(centre, amplitude, outcome) of the bands that the report writes.");
-    module.def("convert", &python::convertStreams, py::arg("input"), py::arg("output"),
-               py::arg("header_lines"), py::arg("peak"), py::arg("resolution"), "The outcome of the conversion.");
+    module.def("convert", &python::convertStreams, py::arg("input"), py::arg("output"), py::arg("header_lines"),
+               py::arg("peak"), py::arg("resolution"), py::arg("read_as"), "The outcome of the conversion.");
 }

@@ -174,14 +174,6 @@ LayoutSet layoutsOf(const Units& units, std::size_t begin, std::size_t end) {
     return set;
 }
 
-bool isBlankLine(const Units& units, std::size_t begin, std::size_t end) {
-    for (std::size_t i = begin; i < end; ++i) {
-        const unsigned char c = units[i];
-        if (!isBlank(c) && c != '\r' && c != '\v' && c != '\f') return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 ExportFormat recogniseExport(std::string_view sample, bool wholeFile) {
@@ -213,8 +205,10 @@ ExportFormat recogniseExport(std::string_view sample, bool wholeFile) {
                 format.firstDataLine = line;
                 dataLines = 1;
             }
-        } else if (!isBlankLine(units, begin, end)) {
-            common &= layoutsOf(units, begin, end);
+        } else if (const LayoutSet fits = layoutsOf(units, begin, end); fits != 0) {
+            // A line of text (a footer, a remark) is no data line: the
+            // reader stops there and says so, as it does in a plain file.
+            common &= fits;
             ++dataLines;
         }
         begin = next;

@@ -10,8 +10,11 @@
 // - An export is told by its data lines, never by its header: a header
 //   "Frequency (Hz), Magnitude" above space-separated numbers is a plain
 //   file. The data lines are the lines from the first one that holds a pair
-//   of numbers in one of the layouts below; those of the sample must all be
-//   written one way, or the file is read as it is.
+//   of numbers in one of the layouts below, and after it every line that
+//   holds one; those of the sample must all be written one way, or the file
+//   is read as it is. A line of text among or after them (a remark, a
+//   footer) is no data line: the reader stops there and says so, as it does
+//   in a plain file.
 // - Recognition works on the sample's code units, one byte of UTF-8 or two
 //   of UTF-16, without decoding them: every character that a layout names is
 //   ASCII, and any other is just not one of them. So it needs no memory.

@@ -8,7 +8,15 @@ program computes and ``convert`` writes its output file to the byte.
 
 - ``read_spectrum`` reads a spectrum file into two float64 arrays;
 - ``rebin`` puts arrays of points into bands;
-- ``convert`` converts one file into another, as the program does.
+- ``convert`` converts one file into another, as the program does;
+- ``recognise_export`` tells how a spreadsheet's or analyser's export is
+  written, as ``delimiter="auto"`` reads it.
+
+Files are read as the program reads them (numbers separated by white space,
+full stops as decimal points), or, with ``delimiter`` and ``decimal`` as
+``pandas.read_csv`` takes them, as the exports that spreadsheets and
+analysers save: the program's own code then reads the same numbers written
+plainly, with the file's own line numbers in its warnings.
 
 The native work runs without the interpreter's lock, so threads convert
 files in parallel.
@@ -30,12 +38,13 @@ from __future__ import annotations
 
 import errno as _errno
 import io
+import logging
 import math
 import os
 import shutil
 import warnings
 from dataclasses import dataclass
-from typing import BinaryIO, Literal, Tuple, Union
+from typing import BinaryIO, Literal, Optional, Tuple, Union
 
 import numpy as np
 import numpy.typing as npt
@@ -47,13 +56,17 @@ __version__: str = _native.__version__
 __all__ = [
     "MAX_POINTS",
     "Conversion",
+    "Export",
     "ReadingWarning",
     "ResultWarning",
     "SameFileError",
     "convert",
     "read_spectrum",
     "rebin",
+    "recognise_export",
 ]
+
+_log = logging.getLogger(__name__)
 
 #: The most points the reader takes from a file.
 MAX_POINTS: int = _native.MAX_POINTS
@@ -101,6 +114,55 @@ class ResultWarning(UserWarning):
         self.kind = kind
 
 
+_ENCODINGS = {_native.TextEncoding.UTF_8: "utf-8", _native.TextEncoding.UTF_16_LE: "utf-16-le",
+              _native.TextEncoding.UTF_16_BE: "utf-16-be"}
+_DELIMITERS = {_native.ColumnSeparator.WHITE_SPACE: None, _native.ColumnSeparator.COMMA: ",",
+               _native.ColumnSeparator.SEMICOLON: ";"}
+_SEPARATORS = {None: _native.ColumnSeparator.WHITE_SPACE, " ": _native.ColumnSeparator.WHITE_SPACE,
+               "\t": _native.ColumnSeparator.WHITE_SPACE, r"\s+": _native.ColumnSeparator.WHITE_SPACE,
+               ",": _native.ColumnSeparator.COMMA, ";": _native.ColumnSeparator.SEMICOLON}
+_DECIMALS = {".": _native.DecimalMark.POINT, ",": _native.DecimalMark.COMMA}
+
+
+@dataclass(frozen=True)
+class Export:
+    """How a file is written, as recognition finds it from its data lines (never from its header)."""
+
+    #: What separates the columns: None for spaces or tabs, "," or ";".
+    delimiter: Optional[str]
+    #: The decimal mark: "." or ",".
+    decimal: str
+    #: "utf-8" (or any one-byte text), "utf-16-le" or "utf-16-be".
+    encoding: str
+    #: Whether the file begins with a byte-order mark.
+    byte_order_mark: bool
+    #: The lines above the first data line: the header lines to skip.
+    header_lines: int
+    #: False when no line holds a pair of numbers in a layout that is read,
+    #: or the data lines are written in different ways: the file is then read
+    #: as it is (UTF-16 still decoded).
+    recognised: bool
+
+    def __str__(self) -> str:
+        text = "UTF-16" if self.encoding.startswith("utf-16") else "UTF-8"
+        if self.encoding.startswith("utf-16"):
+            text += f" ({'little' if self.encoding.endswith('le') else 'big'}-endian"
+            text += f", {'with' if self.byte_order_mark else 'without'} a byte-order mark)"
+        elif self.byte_order_mark:
+            text += " with a byte-order mark"
+        if not self.recognised:
+            return f"{text}; no data lines written one way, so read as it is"
+        columns = {None: "spaces or tabs", ",": "commas", ";": "semicolons"}[self.delimiter]
+        mark = "decimal commas" if self.decimal == "," else "decimal points"
+        return f"{text}, columns separated by {columns}, {mark}, data from line {self.header_lines + 1}"
+
+
+def _export_of(format) -> Export:
+    return Export(delimiter=_DELIMITERS[format.separator], decimal="," if format.decimal_mark == _native.DecimalMark.COMMA
+                  else ".", encoding=_ENCODINGS[format.encoding], byte_order_mark=format.byte_order_mark,
+                  header_lines=format.first_data_line, recognised=format.data_lines == _native.DataLines.ONE_WAY)
+
+
 @dataclass(frozen=True)
 class Conversion:
     """What ``convert`` wrote."""
@@ -111,10 +173,13 @@ class Conversion:
     bands: int
     #: The reader's warnings, in the program's words (also issued as ``ReadingWarning``).
     warnings: Tuple[str, ...]
+    #: How the input was read, with ``delimiter="auto"``; None otherwise.
+    export: Optional[Export] = None
 
 
-def read_spectrum(source: Source, *, amplitude: Amplitude, header_lines: int = 0) -> Tuple[Floats, Floats]:
-    """Read a spectrum file as the program reads it.
+def read_spectrum(source: Source, *, amplitude: Amplitude, header_lines: Optional[int] = None,
+                  delimiter: Optional[str] = None, decimal: str = ".") -> Tuple[Floats, Floats]:
+    """Read a spectrum file as the program reads it, or an export as its plain numbers.
 
     Parameters
     ----------
@@ -130,7 +195,18 @@ def read_spectrum(source: Source, *, amplitude: Amplitude, header_lines: int = 0
         by sqrt(2)/2; ``"rms"`` when it holds RMS magnitudes. Required: a
         wrong guess scales every amplitude by 0.707 without a sign.
     header_lines
-        Lines to skip first.
+        Lines to skip first. None: none, or with ``delimiter="auto"`` the
+        lines above the first data line.
+    delimiter
+        What separates the columns, as ``pandas.read_csv``'s ``sep``: None
+        (white space, as the program reads), ``"\\t"``, ``" "``, ``","`` or
+        ``";"``; or ``"auto"``, which recognises the separator, the decimal
+        mark and the encoding (UTF-8, or UTF-16 in either byte order, with or
+        without a byte-order mark) from the data lines, as the page does,
+        and logs what it found (logger ``corvalen``, level INFO).
+    decimal
+        The decimal mark, ``"."`` or ``","``; with ``delimiter="auto"`` it is
+        recognised. A comma cannot be both the delimiter and the mark.
 
     Returns
     -------
@@ -153,19 +229,22 @@ def read_spectrum(source: Source, *, amplitude: Amplitude, header_lines: int = 0
         ...), or a read fails: ``strerror`` is the system's reason, which the
         message gives after the program's words, then the file's name.
     ValueError
-        ``amplitude`` is neither ``"peak"`` nor ``"rms"``, or ``header_lines``
-        is negative or does not fit in 32 bits.
+        ``amplitude`` is neither ``"peak"`` nor ``"rms"``, ``header_lines``
+        is negative or does not fit in 32 bits, or ``delimiter`` or
+        ``decimal`` is none of the above.
     TypeError
         ``source`` is a file object opened in text mode.
     """
     peak = _is_peak(amplitude)
     lines = _header_count(header_lines)
+    choice = _read_choice(delimiter, decimal)
     with _Input(source) as input:
-        frequency, amplitudes, outcome = _native.read_spectrum(input.stream, lines, peak)
+        frequency, amplitudes, outcome = _native.read_spectrum(input.stream, lines, peak, choice)
     if frequency is None:
         raise _failure(outcome, source)
+    export = _said(outcome, choice, source)
     _warn(outcome)
-    _warn_if_empty(outcome, lines)
+    _warn_if_empty(outcome, _lines_skipped(lines, export))
     return frequency, amplitudes
 
 
@@ -231,7 +310,7 @@ def rebin(frequency: npt.ArrayLike, amplitude: npt.ArrayLike, resolution: float)
 
 
 def convert(input: Source, output: Union[StrPath, int, BinaryIO], *, amplitude: Amplitude, resolution: float,
-            header_lines: int = 0) -> Conversion:
+            header_lines: Optional[int] = None, delimiter: Optional[str] = None, decimal: str = ".") -> Conversion:
     """Convert a spectrum file into the program's output file, to the byte.
 
     The output holds one record per reported band (see ``rebin``), each a
@@ -247,15 +326,17 @@ def convert(input: Source, output: Union[StrPath, int, BinaryIO], *, amplitude: 
         The file to write: a path, a descriptor or a binary file object
         (anything with ``write``); a descriptor or file object is written
         where it stands and left open.
-    amplitude, header_lines
-        As for ``read_spectrum``.
+    amplitude, header_lines, delimiter, decimal
+        As for ``read_spectrum``: an export is converted as its numbers
+        written plainly would be.
     resolution
         The band width in Hz, as for ``rebin``.
 
     Returns
     -------
     Conversion
-        The number of points read and of bands written, and the warnings.
+        The number of points read and of bands written, the warnings, and
+        with ``delimiter="auto"`` how the input was read.
 
     Warns
     -----
@@ -279,18 +360,41 @@ def convert(input: Source, output: Union[StrPath, int, BinaryIO], *, amplitude: 
     peak = _is_peak(amplitude)
     lines = _header_count(header_lines)
     df = _resolution(resolution)
+    choice = _read_choice(delimiter, decimal)
     with _Input(input) as source:
         with _Output(output, source) as target:
-            outcome = _native.convert(source.stream, target.stream, lines, peak, df)
+            outcome = _native.convert(source.stream, target.stream, lines, peak, df, choice)
             if outcome.end != _native.RunEnd.DONE:
                 raise _failure(outcome, input if outcome.end == _native.RunEnd.READ_FAILED else output)
             target.finish()
+    export = _said(outcome, choice, input)
     _warn(outcome)
-    _warn_if_empty(outcome, lines)
+    _warn_if_empty(outcome, _lines_skipped(lines, export))
     if outcome.points > 0:
         _warn_if_short(outcome, df, None)
     return Conversion(points=outcome.points, bands=outcome.records,
-                      warnings=tuple(warning.sentence for warning in outcome.warnings))
+                      warnings=tuple(warning.sentence for warning in outcome.warnings), export=export)
+
+
+def recognise_export(source: Source) -> Export:
+    """How a file is written, as ``delimiter="auto"`` recognises it from its first 128 KiB.
+
+    A path is opened and closed; a descriptor or file object is read from
+    where it stands, and a file object that can seek is put back there.
+
+    Raises
+    ------
+    OSError
+        As for ``read_spectrum``.
+    """
+    with _Input(source) as input:
+        start = _tell(source)
+        format, outcome = _native.recognise(input.stream)
+        if start is not None:
+            source.seek(start)
+    if outcome.end != _native.RunEnd.DONE:
+        raise _failure(outcome, source)
+    return _export_of(format)
 
 
 # ---- arguments
@@ -303,7 +407,10 @@ def _is_peak(amplitude: str) -> bool:
     raise ValueError(f'amplitude must be "peak" or "rms", not {amplitude!r}')
 
 
-def _header_count(header_lines: int) -> int:
+def _header_count(header_lines: Optional[int]) -> int:
+    """The count, or -1 for None: the extension's own none."""
+    if header_lines is None:
+        return -1
     lines = int(header_lines)
     if lines != header_lines or not 0 <= lines < 2**31:
         raise ValueError(f"header_lines must be a whole number from 0 that fits in 32 bits, not {header_lines!r}")
@@ -317,6 +424,37 @@ def _resolution(resolution: float) -> float:
     if not (math.isfinite(df) and df > 0):
         raise ValueError(f"resolution must be a finite number of Hz above 0, not {resolution!r}")
     return df
+
+
+def _read_choice(delimiter: Optional[str], decimal: str):
+    if decimal not in _DECIMALS:
+        raise ValueError(f'decimal must be "." or ",", not {decimal!r}')
+    if delimiter == "auto":
+        if decimal != ".":
+            raise ValueError('decimal is recognised with delimiter="auto": leave it out')
+        return _native.ReadChoice(_native.ReadAs.RECOGNISED)
+    if delimiter not in _SEPARATORS:
+        raise ValueError(f'delimiter must be None (white space), "\\t", " ", ",", ";" or "auto", not {delimiter!r}')
+    if delimiter == "," and decimal == ",":
+        raise ValueError("a comma cannot be both the delimiter and the decimal mark")
+    if delimiter is None and decimal == ".":
+        return _native.ReadChoice(_native.ReadAs.PROGRAM)
+    return _native.ReadChoice(_native.ReadAs.STATED, _SEPARATORS[delimiter], _DECIMALS[decimal])
+
+
+def _said(outcome, choice, source) -> Optional[Export]:
+    """With delimiter="auto", what was recognised, told to the log too."""
+    if choice.read_as != _native.ReadAs.RECOGNISED:
+        return None
+    export = _export_of(outcome.format)
+    _log.info("%s: %s", _name(source), export)
+    return export
+
+
+def _lines_skipped(lines: int, export: Optional[Export]) -> int:
+    if lines >= 0:
+        return lines
+    return export.header_lines if export is not None and export.header_lines >= 0 else 0
 
 
 # ---- files
@@ -339,6 +477,16 @@ def _binary_file_object(source, method: str):
     if not any(hasattr(source, name) for name in ((method,) if method == "write" else ("readinto", "read"))):
         raise TypeError(f"expected a path, a descriptor or a binary file object, not {type(source).__name__}")
     return source
+
+
+def _tell(source) -> Optional[int]:
+    """Where a seekable file object stands, to put it back there."""
+    if _is_path(source) or isinstance(source, int):
+        return None
+    try:
+        return source.tell() if source.seekable() else None
+    except (AttributeError, OSError, ValueError):
+        return None
 
 
 def _descriptor_of(source):
@@ -489,7 +637,8 @@ def _warn_if_empty(outcome, header_lines: int) -> None:
     stopped = next((w for w in outcome.warnings if w.kind == _native.WarningKind.STOPPED_AT_TEXT), None)
     if stopped is not None:
         reason = (f"line {stopped.line} holds text where the first number is due: if it is a header line, set "
-                  f"header_lines to {stopped.line}")
+                  f"header_lines to {stopped.line}; if it holds numbers written with other separators or decimal "
+                  'commas, give delimiter= and decimal=, or delimiter="auto"')
     else:
         reason = f"no pair of numbers follows the {_plural(header_lines, 'header line', 'header lines')}"
     warnings.warn(ResultWarning(f"no point was read: {reason}", "no_points"), stacklevel=3)

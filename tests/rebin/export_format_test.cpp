@@ -72,7 +72,8 @@ TEST(ExportFormat, IsRecognisedByItsDataLines) {
         // What is read as it is.
         {"blanks, then commas",             "1.5 2.5\n1.5,2.5\n",              true, {U8, false, Blank, Point, 0, Mixed}},
         {"points, then decimal commas",     "1.5;2.5\n1,5;2,5\n",              true, {U8, false, Blank, Point, 0, Mixed}},
-        {"a footer",                        "1,5;2\n3;4\nEnd of data\n",       true, {U8, false, Blank, Point, 0, Mixed}},
+        {"a footer",                        "1,5;2\n3;4\nEnd of data\n",       true, {U8, false, Semicolon, DecimalComma, 0, OneWay}},
+        {"a remark among the data",         "1,5;2\nmax: 3;4\n3;4\n",           true, {U8, false, Semicolon, DecimalComma, 0, OneWay}},
         {"a lone column",                   "1.5\n2.5\n",                      true, {U8, false, Blank, Point, 0, None}},
         {"three numbers between commas",    "1,2,3\n4,5,6\n",                  true, {U8, false, Blank, Point, 0, None}},
         {"a number and a word",             "1,5;Hz\n",                        true, {U8, false, Blank, Point, 0, None}},
