@@ -189,3 +189,17 @@ def test_rebin_warns_of_falling_frequencies_as_convert_does(tmp_path):
     with warnings.catch_warnings():
         warnings.simplefilter("error")
         corvalen.rebin(np.sort(frequency), amplitude, 100.0)
+
+
+def test_the_module_needs_nothing_but_the_c_library():
+    # The C++ runtime is linked in, so that the wheel runs where its Python does (README, From Python).
+    import subprocess
+    import sys
+
+    if not sys.platform.startswith("linux"):
+        pytest.skip("the C++ runtime is linked in on Linux")
+    dynamic = subprocess.run(["readelf", "--dynamic", corvalen._native.__file__], capture_output=True, text=True,
+                             check=True).stdout
+    needed = sorted(line.split("[", 1)[1].rstrip("]") for line in dynamic.splitlines() if "(NEEDED)" in line)
+    # The C library's parts: its loader (for _dl_find_object), the maths and libc itself.
+    assert all(name.startswith(("libc.so.", "libm.so.", "ld-linux")) for name in needed), needed
