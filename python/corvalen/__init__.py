@@ -238,7 +238,7 @@ def read_spectrum(source: Source, *, amplitude: Amplitude, header_lines: Optiona
     peak = _is_peak(amplitude)
     lines = _header_count(header_lines)
     choice = _read_choice(delimiter, decimal)
-    with _Input(source) as input:
+    with _reading(source) as input:
         frequency, amplitudes, outcome = _native.read_spectrum(input.stream, lines, peak, choice)
     if frequency is None:
         raise _failure(outcome, source)
@@ -361,8 +361,8 @@ def convert(input: Source, output: Union[StrPath, int, BinaryIO], *, amplitude: 
     lines = _header_count(header_lines)
     df = _resolution(resolution)
     choice = _read_choice(delimiter, decimal)
-    with _Input(input) as source:
-        with _Output(output, source) as target:
+    with _reading(input) as source:
+        with _writing(output, source) as target:
             outcome = _native.convert(source.stream, target.stream, lines, peak, df, choice)
             if outcome.end != _native.RunEnd.DONE:
                 raise _failure(outcome, input if outcome.end == _native.RunEnd.READ_FAILED else output)
@@ -387,7 +387,7 @@ def recognise_export(source: Source) -> Export:
     OSError
         As for ``read_spectrum``.
     """
-    with _Input(source) as input:
+    with _reading(source) as input:
         start = _tell(source)
         format, outcome = _native.recognise(input.stream)
         if start is not None:
@@ -499,50 +499,22 @@ def _descriptor_of(source):
         return None
 
 
-class _Input:
-    """The input: a path opened here and closed after, or the caller's descriptor or file object."""
+class _Stream:
+    """A path opened here and closed after, or the caller's descriptor or file object, left open."""
 
-    def __init__(self, source):
+    def __init__(self, source, mode: str, not_opened):
+        self.source = source
         self._opened = None
         if _is_path(source):
             try:
-                self._opened = open(source, "rb", buffering=0)
+                self._opened = open(source, mode, buffering=0)
             except OSError as error:
-                raise _os_error(error.errno, _words(_native.RunEnd.INPUT_NOT_OPENED), source) from error
+                raise _os_error(error.errno, _words(not_opened), source) from error
             self.stream = self._opened.fileno()
         elif isinstance(source, int):
             self.stream = source
         else:
-            self.stream = _binary_file_object(source, "read")
-        self.descriptor = _descriptor_of(self._opened if self._opened else source)
-
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *exc):
-        if self._opened is not None:
-            self._opened.close()
-
-
-class _Output:
-    """The output: a path opened here, after the check that it is not the input, or the caller's."""
-
-    def __init__(self, target, source: _Input):
-        self._target = target
-        self._opened = None
-        if _is_path(target):
-            # Checked before the output is opened, since opening truncates.
-            if source.descriptor is not None and _names_open_file(target, source.descriptor):
-                raise SameFileError(f"{_words(_native.RunEnd.OUTPUT_IS_INPUT)}: {_name(target)}")
-            try:
-                self._opened = open(target, "wb", buffering=0)
-            except OSError as error:
-                raise _os_error(error.errno, _words(_native.RunEnd.OUTPUT_NOT_OPENED), target) from error
-            self.stream = self._opened.fileno()
-        elif isinstance(target, int):
-            self.stream = target
-        else:
-            self.stream = _binary_file_object(target, "write")
+            self.stream = _binary_file_object(source, "write" if "w" in mode else "read")
 
     def finish(self) -> None:
         """Closes a file opened here, or flushes the caller's file object: a failure there is a failed write."""
@@ -552,7 +524,7 @@ class _Output:
             elif not isinstance(self.stream, int) and hasattr(self.stream, "flush"):
                 self.stream.flush()
         except OSError as error:
-            raise _os_error(error.errno, _words(_native.RunEnd.WRITE_FAILED), self._target) from error
+            raise _os_error(error.errno, _words(_native.RunEnd.WRITE_FAILED), self.source) from error
 
     def __enter__(self):
         return self
@@ -560,6 +532,19 @@ class _Output:
     def __exit__(self, *exc):
         if self._opened is not None and not self._opened.closed:
             self._opened.close()
+
+
+def _reading(source) -> _Stream:
+    return _Stream(source, "rb", _native.RunEnd.INPUT_NOT_OPENED)
+
+
+def _writing(target, source: _Stream) -> _Stream:
+    """The output, where a path is checked not to name the input before it is opened, since opening truncates."""
+    if _is_path(target):
+        descriptor = _descriptor_of(source.stream)
+        if descriptor is not None and _names_open_file(target, descriptor):
+            raise SameFileError(f"{_words(_native.RunEnd.OUTPUT_IS_INPUT)}: {_name(target)}")
+    return _Stream(target, "wb", _native.RunEnd.OUTPUT_NOT_OPENED)
 
 
 def _names_open_file(path: StrPath, fd: int) -> bool:
