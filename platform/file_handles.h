@@ -40,4 +40,9 @@ bool closeHandle(Handle handle);
 // The handle behind the number by which the C runtime knows a file.
 Handle handleOfDescriptor(int descriptor);
 
+// The handle of the process's standard input or output, which it does not
+// own, as the system has it now.
+enum class Standard { kInput, kOutput };
+Handle standardHandle(Standard stream);
+
 }  // namespace corvalen::platform

@@ -1,4 +1,4 @@
-// File and BorrowedFile, for every platform, over the handle functions that each platform's file defines.
+// File, BorrowedFile and the standard streams, for every platform, over the handle functions that each platform's file defines.
 #include <cstddef>
 #include <utility>
 
@@ -35,5 +35,36 @@ ByteReader::Result BorrowedFile::readSome(char* into, std::size_t capacity) {
 bool BorrowedFile::writeAll(const char* data, std::size_t size) {
     return writeBytes(handle_, data, size, error_);
 }
+
+namespace {
+
+// The process's, not this program's: never closed here, and its handle is
+// asked for at every call (see standardHandle). No error is kept: the
+// console's failures are not acted on. Standard output is in text mode, like
+// the output file.
+class StandardStream final : public ByteReader, public ByteWriter {
+public:
+    explicit StandardStream(Standard stream) : stream_(stream) {}
+
+    Result readSome(char* into, std::size_t capacity) override {
+        int unreported = 0;
+        return readHandle(standardHandle(stream_), into, capacity, unreported);
+    }
+    bool writeAll(const char* data, std::size_t size) override {
+        int unreported = 0;
+        return writeText(standardHandle(stream_), data, size, unreported);
+    }
+
+private:
+    Standard stream_;
+};
+
+StandardStream gStandardInput(Standard::kInput);
+StandardStream gStandardOutput(Standard::kOutput);
+
+}  // namespace
+
+ByteReader& standardInput() { return gStandardInput; }
+ByteWriter& standardOutput() { return gStandardOutput; }
 
 }  // namespace corvalen::platform

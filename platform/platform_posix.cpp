@@ -76,6 +76,8 @@ bool closeHandle(Handle handle) { return ::close(descriptorOf(handle)) == 0 || e
 
 Handle handleOfDescriptor(int descriptor) { return descriptor; }
 
+Handle standardHandle(Standard stream) { return stream == Standard::kInput ? STDIN_FILENO : STDOUT_FILENO; }
+
 // A folder opens for reading on this system but cannot be read as a spectrum,
 // so it fails like a missing file.
 File openForReading(const std::string& name) {
@@ -102,17 +104,6 @@ bool isSameFile(const File& open, const std::string& name) {
     }
     return named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
 }
-
-namespace {
-
-// The process's, not this program's: borrowed like any other.
-BorrowedFile gStandardInput(STDIN_FILENO);
-BorrowedFile gStandardOutput(STDOUT_FILENO);
-
-}  // namespace
-
-ByteReader& standardInput() { return gStandardInput; }
-ByteWriter& standardOutput() { return gStandardOutput; }
 
 void* runMemory(std::size_t bytes) {
     // Aligned to a huge page and advised, ten megabytes come in five faults;

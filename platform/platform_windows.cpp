@@ -106,6 +106,12 @@ bool closeHandle(Handle handle) { return CloseHandle(handleOf(handle)) != 0; }
 // an unknown number gives no handle, and every call on it fails.
 Handle handleOfDescriptor(int descriptor) { return _get_osfhandle(descriptor); }
 
+// Asked of the system at every call: the handle is the system's, and may be
+// absent.
+Handle standardHandle(Standard stream) {
+    return valueOf(GetStdHandle(stream == Standard::kInput ? STD_INPUT_HANDLE : STD_OUTPUT_HANDLE));
+}
+
 namespace {
 
 // The code page of the bytes the user typed: standard input is where every
@@ -174,34 +180,6 @@ bool isSameFile(const File& open, const std::string& name) {
     return opened.dwVolumeSerialNumber == named.dwVolumeSerialNumber &&
            opened.nFileIndexHigh == named.nFileIndexHigh && opened.nFileIndexLow == named.nFileIndexLow;
 }
-
-namespace {
-
-// The handle is asked for at every call: it is the system's, may be absent,
-// and is never closed here.
-class StandardStream final : public ByteReader, public ByteWriter {
-public:
-    explicit StandardStream(DWORD which) : which_(which) {}
-    Result readSome(char* into, std::size_t capacity) override {
-        int unreported = 0;
-        return readHandle(valueOf(GetStdHandle(which_)), into, capacity, unreported);
-    }
-    bool writeAll(const char* data, std::size_t size) override {
-        int unreported = 0;
-        return writeText(valueOf(GetStdHandle(which_)), data, size, unreported);
-    }
-
-private:
-    DWORD which_;
-};
-
-StandardStream gStandardInput(STD_INPUT_HANDLE);
-StandardStream gStandardOutput(STD_OUTPUT_HANDLE);
-
-}  // namespace
-
-ByteReader& standardInput() { return gStandardInput; }
-ByteWriter& standardOutput() { return gStandardOutput; }
 
 // Committed memory comes zero-filled. Large pages need a privilege that a
 // user's account does not have, so the run's memory uses ordinary pages.

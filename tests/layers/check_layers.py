@@ -18,8 +18,9 @@ of the layers and fails on:
     system under both the program and the package: an include of an
     operating-system or C I/O header, or a call to a descriptor, signal or
     terminal function by its global or standard name. The platform's shared
-    files (the file types, written once over the handle functions, and the
-    key wait's decoding) are held to that like any other code.
+    files (the file types and standard streams, written once over the handle
+    functions, and the key wait's decoding) are held to that like any other
+    code.
 
 Usage: check_layers.py SOURCE_DIR
 """
