@@ -18,7 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "rebin/byte_source.h"
+#include "rebin/byte_stream.h"
 
 namespace corvalen::platform {
 

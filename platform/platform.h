@@ -19,8 +19,7 @@
 #include <cstdint>
 #include <string>
 
-#include "rebin/byte_sink.h"
-#include "rebin/byte_source.h"
+#include "rebin/byte_stream.h"
 
 namespace corvalen::platform {
 
