@@ -1,9 +1,9 @@
-// The few things about an open file that each platform does its own way, below File and BorrowedFile.
+// The few things about an open file that each platform does its own way, below File, BorrowedFile and the standard streams.
 //
-// File and BorrowedFile (platform.h) are written once, in files.cpp, over
-// these functions; each platform's file (platform_posix.cpp,
-// platform_windows.cpp) defines them with its system's calls, and the build
-// links one. So the rules of the file types (who keeps an error number, which
+// File, BorrowedFile and the standard streams (platform.h) are written once,
+// in files.cpp, over these functions; each platform's file
+// (platform_posix.cpp, platform_windows.cpp) defines them with its system's
+// calls, and the build links one. So the rules of the file types (who keeps an error number, which
 // files are written in text mode) are stated once, and each system's own
 // (a call that a signal interrupts, a pipe whose writer has gone, the line
 // end) once too. Private to platform/: the rest of the code reaches files
