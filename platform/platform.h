@@ -3,7 +3,9 @@
 // Everything the program and the package ask of the system passes through the
 // functions and the file types declared here, and each platform implements
 // them in a file of its own (platform_posix.cpp, platform_windows.cpp); the
-// build picks one. So the rest of the code has no system headers and no
+// build picks one. The file types and the standard streams are written once
+// (files.cpp), over the few handle functions that each of those files
+// defines (file_handles.h). So the rest of the code has no system headers and no
 // conditional code, a port is one new file, and each system's own rules (a
 // call that a signal interrupts, a write that takes only part of its bytes)
 // are followed in one place.
@@ -17,8 +19,7 @@
 #include <cstdint>
 #include <string>
 
-#include "rebin/byte_sink.h"
-#include "rebin/byte_source.h"
+#include "rebin/byte_stream.h"
 
 namespace corvalen::platform {
 

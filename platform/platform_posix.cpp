@@ -24,22 +24,23 @@
 #include <cerrno>
 #include <csignal>
 
+#include "platform/file_handles.h"
 #include "platform/key_wait.h"
 
 namespace corvalen::platform {
 namespace {
 
-int descriptorOf(std::intptr_t handle) { return static_cast<int>(handle); }
+int descriptorOf(Handle handle) { return static_cast<int>(handle); }
 
-// Every read and write of every file passes here. A call that a signal
-// interrupts is made again: the program's stop and continue, and Python's
-// handlers, which interrupt calls in every thread, are no failure of the file.
-// A write may take only part of its bytes (a pipe, a signal in the middle),
-// and the rest follows from where it stopped. A failure puts the system's
-// number in `error`, unless an earlier failure's is already there.
-ByteReader::Result readDescriptor(int fd, char* into, std::size_t capacity, int& error) {
+}  // namespace
+
+// A call that a signal interrupts is made again: the program's stop and
+// continue, and Python's handlers, which interrupt calls in every thread, are
+// no failure of the file. A write may take only part of its bytes (a pipe, a
+// signal in the middle), and the rest follows from where it stopped.
+ByteReader::Result readHandle(Handle handle, char* into, std::size_t capacity, int& error) {
     for (;;) {
-        const ssize_t got = ::read(fd, into, capacity);
+        const ssize_t got = ::read(descriptorOf(handle), into, capacity);
         if (got >= 0) return {static_cast<std::size_t>(got), false};
         if (errno != EINTR) {
             if (error == 0) error = errno;
@@ -48,9 +49,9 @@ ByteReader::Result readDescriptor(int fd, char* into, std::size_t capacity, int&
     }
 }
 
-bool writeDescriptor(int fd, const char* data, std::size_t size, int& error) {
+bool writeBytes(Handle handle, const char* data, std::size_t size, int& error) {
     while (size > 0) {
-        const ssize_t put = ::write(fd, data, size);
+        const ssize_t put = ::write(descriptorOf(handle), data, size);
         if (put > 0) {
             data += put;
             size -= static_cast<std::size_t>(put);
@@ -64,37 +65,18 @@ bool writeDescriptor(int fd, const char* data, std::size_t size, int& error) {
     return true;
 }
 
-}  // namespace
-
-// The program's messages name no system error, so an owned file keeps none.
-ByteReader::Result File::readSome(char* into, std::size_t capacity) {
-    int unreported = 0;
-    return readDescriptor(descriptorOf(handle_), into, capacity, unreported);
+// A line feed is this system's line end: text mode changes nothing.
+bool writeText(Handle handle, const char* data, std::size_t size, int& error) {
+    return writeBytes(handle, data, size, error);
 }
 
-bool File::writeAll(const char* data, std::size_t size) {
-    int unreported = 0;
-    return writeDescriptor(descriptorOf(handle_), data, size, unreported);
-}
+// On Linux the descriptor is released even when close is interrupted, so it
+// is never retried; an interruption is no proof of lost data.
+bool closeHandle(Handle handle) { return ::close(descriptorOf(handle)) == 0 || errno == EINTR; }
 
-BorrowedFile::BorrowedFile(int descriptor) : handle_(descriptor) {}
+Handle handleOfDescriptor(int descriptor) { return descriptor; }
 
-ByteReader::Result BorrowedFile::readSome(char* into, std::size_t capacity) {
-    return readDescriptor(descriptorOf(handle_), into, capacity, error_);
-}
-
-bool BorrowedFile::writeAll(const char* data, std::size_t size) {
-    return writeDescriptor(descriptorOf(handle_), data, size, error_);
-}
-
-bool File::close() {
-    if (handle_ == kNoHandle) return true;
-    const int fd = descriptorOf(handle_);
-    handle_ = kNoHandle;
-    // On Linux the descriptor is released even when close is interrupted, so
-    // it is never retried; an interruption is no proof of lost data.
-    return ::close(fd) == 0 || errno == EINTR;
-}
+Handle standardHandle(Standard stream) { return stream == Standard::kInput ? STDIN_FILENO : STDOUT_FILENO; }
 
 // A folder opens for reading on this system but cannot be read as a spectrum,
 // so it fails like a missing file.
@@ -122,17 +104,6 @@ bool isSameFile(const File& open, const std::string& name) {
     }
     return named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
 }
-
-namespace {
-
-// The process's, not this program's: borrowed like any other.
-BorrowedFile gStandardInput(STDIN_FILENO);
-BorrowedFile gStandardOutput(STDOUT_FILENO);
-
-}  // namespace
-
-ByteReader& standardInput() { return gStandardInput; }
-ByteWriter& standardOutput() { return gStandardOutput; }
 
 void* runMemory(std::size_t bytes) {
     // Aligned to a huge page and advised, ten megabytes come in five faults;

@@ -43,25 +43,26 @@
 #include <climits>
 #include <string>
 
+#include "platform/file_handles.h"
 #include "platform/key_wait.h"
 
 namespace corvalen::platform {
 namespace {
 
-HANDLE handleOf(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
-std::intptr_t valueOf(HANDLE handle) { return reinterpret_cast<std::intptr_t>(handle); }
+HANDLE handleOf(Handle handle) { return reinterpret_cast<HANDLE>(handle); }
+Handle valueOf(HANDLE handle) { return reinterpret_cast<Handle>(handle); }
 
 // The largest piece handed to one ReadFile or WriteFile, whose counts are 32 bits.
 constexpr std::size_t kLargestCall = std::size_t{1} << 30;
 
-// Every read and write of every file passes here. A write may take only
-// part of its bytes, and the rest follows from where it stopped. A failure
-// puts the system's code in `error`, unless an earlier failure's is already
-// there.
-ByteReader::Result readHandle(HANDLE handle, char* into, std::size_t capacity, int& error) {
+}  // namespace
+
+// A write may take only part of its bytes, and the rest follows from where
+// it stopped.
+ByteReader::Result readHandle(Handle handle, char* into, std::size_t capacity, int& error) {
     const auto asked = static_cast<DWORD>(std::min(capacity, kLargestCall));
     DWORD got = 0;
-    if (ReadFile(handle, into, asked, &got, nullptr)) return {got, false};
+    if (ReadFile(handleOf(handle), into, asked, &got, nullptr)) return {got, false};
     // A pipe whose writer has gone has ended, as a POSIX pipe ends.
     const DWORD failure = GetLastError();
     if (failure == ERROR_BROKEN_PIPE || failure == ERROR_HANDLE_EOF) return {0, false};
@@ -69,10 +70,11 @@ ByteReader::Result readHandle(HANDLE handle, char* into, std::size_t capacity, i
     return {0, true};
 }
 
-bool writeBytes(HANDLE handle, const char* data, std::size_t size, int& error) {
+bool writeBytes(Handle handle, const char* data, std::size_t size, int& error) {
     while (size > 0) {
+        const auto asked = static_cast<DWORD>(std::min(size, kLargestCall));
         DWORD put = 0;
-        const BOOL written = WriteFile(handle, data, static_cast<DWORD>(std::min(size, kLargestCall)), &put, nullptr);
+        const BOOL written = WriteFile(handleOf(handle), data, asked, &put, nullptr);
         if (!written || put == 0) {
             if (error == 0) error = static_cast<int>(written ? DWORD{ERROR_WRITE_FAULT} : GetLastError());
             return false;
@@ -83,8 +85,8 @@ bool writeBytes(HANDLE handle, const char* data, std::size_t size, int& error) {
     return true;
 }
 
-// Writes in text mode: each line feed as CR-LF, every other byte unchanged.
-bool writeText(HANDLE handle, const char* data, std::size_t size, int& error) {
+// Text mode: each line feed as CR-LF, every other byte unchanged.
+bool writeText(Handle handle, const char* data, std::size_t size, int& error) {
     char translated[16384];
     std::size_t used = 0;
     for (std::size_t i = 0; i < size; ++i) {
@@ -97,6 +99,20 @@ bool writeText(HANDLE handle, const char* data, std::size_t size, int& error) {
     }
     return writeBytes(handle, translated, used, error);
 }
+
+bool closeHandle(Handle handle) { return CloseHandle(handleOf(handle)) != 0; }
+
+// The C runtime's number stands for a system handle, which is used as it is;
+// an unknown number gives no handle, and every call on it fails.
+Handle handleOfDescriptor(int descriptor) { return _get_osfhandle(descriptor); }
+
+// Asked of the system at every call: the handle is the system's, and may be
+// absent.
+Handle standardHandle(Standard stream) {
+    return valueOf(GetStdHandle(stream == Standard::kInput ? STD_INPUT_HANDLE : STD_OUTPUT_HANDLE));
+}
+
+namespace {
 
 // The code page of the bytes the user typed: standard input is where every
 // name comes from.
@@ -128,39 +144,6 @@ bool identityOf(HANDLE handle, BY_HANDLE_FILE_INFORMATION& info) {
 }
 
 }  // namespace
-
-// The program's messages name no system error, so an owned file keeps none.
-ByteReader::Result File::readSome(char* into, std::size_t capacity) {
-    int unreported = 0;
-    return readHandle(handleOf(handle_), into, capacity, unreported);
-}
-
-// Only files opened for writing are written, and those are in text mode.
-bool File::writeAll(const char* data, std::size_t size) {
-    int unreported = 0;
-    return writeText(handleOf(handle_), data, size, unreported);
-}
-
-// The C runtime's number stands for a system handle, which is used as it is;
-// an unknown number gives no handle, and every call on it fails.
-BorrowedFile::BorrowedFile(int descriptor) : handle_(_get_osfhandle(descriptor)) {}
-
-ByteReader::Result BorrowedFile::readSome(char* into, std::size_t capacity) {
-    return readHandle(handleOf(handle_), into, capacity, error_);
-}
-
-// Bytes as they stand: the owner chose the file's mode, and a Python file
-// opened in binary mode is written unchanged.
-bool BorrowedFile::writeAll(const char* data, std::size_t size) {
-    return writeBytes(handleOf(handle_), data, size, error_);
-}
-
-bool File::close() {
-    if (handle_ == kNoHandle) return true;
-    const HANDLE handle = handleOf(handle_);
-    handle_ = kNoHandle;
-    return CloseHandle(handle) != 0;
-}
 
 File openForReading(const std::string& name) {
     const std::wstring wide = wideName(name);
@@ -197,34 +180,6 @@ bool isSameFile(const File& open, const std::string& name) {
     return opened.dwVolumeSerialNumber == named.dwVolumeSerialNumber &&
            opened.nFileIndexHigh == named.nFileIndexHigh && opened.nFileIndexLow == named.nFileIndexLow;
 }
-
-namespace {
-
-// The handle is asked for at every call: it is the system's, may be absent,
-// and is never closed here.
-class StandardStream final : public ByteReader, public ByteWriter {
-public:
-    explicit StandardStream(DWORD which) : which_(which) {}
-    Result readSome(char* into, std::size_t capacity) override {
-        int unreported = 0;
-        return readHandle(GetStdHandle(which_), into, capacity, unreported);
-    }
-    bool writeAll(const char* data, std::size_t size) override {
-        int unreported = 0;
-        return writeText(GetStdHandle(which_), data, size, unreported);
-    }
-
-private:
-    DWORD which_;
-};
-
-StandardStream gStandardInput(STD_INPUT_HANDLE);
-StandardStream gStandardOutput(STD_OUTPUT_HANDLE);
-
-}  // namespace
-
-ByteReader& standardInput() { return gStandardInput; }
-ByteWriter& standardOutput() { return gStandardOutput; }
 
 // Committed memory comes zero-filled. Large pages need a privilege that a
 // user's account does not have, so the run's memory uses ordinary pages.

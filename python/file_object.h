@@ -14,8 +14,7 @@
 #include <cstddef>
 #include <optional>
 
-#include "rebin/byte_sink.h"
-#include "rebin/byte_source.h"
+#include "rebin/byte_stream.h"
 
 namespace corvalen::python {
 

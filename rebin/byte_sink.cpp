@@ -6,7 +6,7 @@ namespace corvalen {
 void ByteSink::pass(const char* data, std::size_t size) {
     if (size == 0) return;
     handedOn_ += size;
-    if (!failed_ && !writer_->writeAll(data, size)) failed_ = true;
+    if (!failed_ && !file_->writeAll(data, size)) failed_ = true;
     if (echo_ != nullptr) echo_->writeAll(data, size);
 }
 

@@ -1,15 +1,14 @@
 // A buffered byte sink for the console and the output file.
 //
 // The report writes up to 199,999 records to both; one large buffer per sink
-// keeps that to a few system calls. The sink does not own what it writes to:
-// a ByteWriter (an open file, standard output, or a test's memory) takes the
-// bytes, and its owner closes it. A sink remembers its first failed write:
-// the output file must never report success after losing data, while the
-// console's failures are simply not acted on. After a failure it stops
-// writing, so a full disk is not asked again for every record. A sink can
-// echo what it passes on to a second writer, whose failures are not its
-// own: the report's records go to the file and, the same bytes, to the
-// console, with no second copy of each record.
+// keeps that to a few system calls. The sink owns neither the ByteWriter
+// that takes the bytes nor its buffer (byte_stream.h). A sink remembers its
+// first failed write: the output file must never report success after losing
+// data, while the console's failures are simply not acted on. After a
+// failure it stops writing, so a full disk is not asked again for every
+// record. A sink can echo what it passes on to a second writer, whose
+// failures are not its own: the report's records go to the file and, the same
+// bytes, to the console, with no second copy of each record.
 #pragma once
 
 #include <cstddef>
@@ -17,26 +16,14 @@
 #include <cstring>
 #include <string_view>
 
+#include "rebin/byte_stream.h"
+
 namespace corvalen {
 
-// Where a ByteSink puts its bytes; implemented by whoever owns the file.
-class ByteWriter {
+class ByteSink : private BufferedOver<ByteWriter> {
 public:
-    // Writes all `size` bytes, retrying short and interrupted writes; false
-    // when the system refused some of them.
-    virtual bool writeAll(const char* data, std::size_t size) = 0;
-
-protected:
-    ~ByteWriter() = default;
-};
-
-class ByteSink {
-public:
-    ByteSink(ByteWriter& writer, char* storage, std::size_t capacity)
-        : writer_(&writer), storage_(storage), capacity_(capacity) {}
-    // Neither copied nor moved: a second object would share the buffer.
-    ByteSink(const ByteSink&) = delete;
-    ByteSink& operator=(const ByteSink&) = delete;
+    // Made as ByteSink(writer, storage, capacity): see BufferedOver.
+    using BufferedOver::BufferedOver;
 
     void write(std::string_view bytes) {
         if (bytes.size() <= capacity_ - used_) {
@@ -74,10 +61,7 @@ private:
     void writeSlow(std::string_view bytes);
     void pass(const char* data, std::size_t size);
 
-    ByteWriter* writer_;
     ByteWriter* echo_ = nullptr;
-    char* storage_;
-    std::size_t capacity_;
     std::size_t used_ = 0;
     bool failed_ = false;
     std::uint64_t handedOn_ = 0;

@@ -18,7 +18,7 @@ static_assert(sizeof kByteOrderMark - 1 == ByteSource::kByteOrderMarkBytes);
 // storage; false, with the end remembered, once the reader has nothing more.
 bool ByteSource::readPiece(std::size_t kept) {
     if (readerEnded_) return false;
-    const ByteReader::Result got = reader_->readSome(storage_ + kept, capacity_ - kept);
+    const ByteReader::Result got = file_->readSome(storage_ + kept, capacity_ - kept);
     if (got.count == 0) {
         readerEnded_ = true;
         readerFailed_ = got.failed;

@@ -1,12 +1,12 @@
 // A buffered byte stream read by the scanners: standard input for the dialogue, the spectrum file for the reader.
 //
-// The stream does not own what it reads: a ByteReader (an open file, standard
-// input, or a test's bytes in memory) hands it bytes in large pieces, into
-// storage that the caller owns, so nothing is allocated and a token may span
-// any refill. It keeps one byte of look-ahead and a count of the line feeds
-// consumed, so that a message can name the line on which it stands. A failed
-// read ends the stream like the end of the file, but is remembered, so that
-// the run can tell a damaged input from a short one.
+// The stream owns neither the ByteReader that hands it bytes nor its buffer
+// (byte_stream.h). The reader hands them in large pieces, into storage that
+// the caller owns, so a token may span any refill. The stream keeps one byte
+// of look-ahead and a count of the line feeds consumed, so that a message can
+// name the line on which it stands. A failed read ends the stream like the
+// end of the file, but is remembered, so that the run can tell a damaged
+// input from a short one.
 //
 // A text file may begin with a UTF-8 byte-order mark, which editors write and
 // show as nothing. The source can be told to pass over one there; it is then
@@ -18,29 +18,14 @@
 #include <cstdint>
 #include <string_view>
 
+#include "rebin/byte_stream.h"
+
 namespace corvalen {
 
-// Where a ByteSource gets its bytes; implemented by whoever owns the file.
-class ByteReader {
+class ByteSource : private BufferedOver<ByteReader> {
 public:
-    struct Result {
-        std::size_t count;  // bytes placed; 0 without failure is the end of the file
-        bool failed;        // the system reported an error; nothing more will be read
-    };
-    // Reads up to `capacity` bytes; an interrupted call is retried, not failed.
-    virtual Result readSome(char* into, std::size_t capacity) = 0;
-
-protected:
-    ~ByteReader() = default;
-};
-
-class ByteSource {
-public:
-    ByteSource(ByteReader& reader, char* storage, std::size_t capacity)
-        : reader_(&reader), storage_(storage), capacity_(capacity) {}
-    // Neither copied nor moved: a second object would share the buffer.
-    ByteSource(const ByteSource&) = delete;
-    ByteSource& operator=(const ByteSource&) = delete;
+    // Made as ByteSource(reader, storage, capacity): see BufferedOver.
+    using BufferedOver::BufferedOver;
 
     // The next byte (0..255), or -1 once the stream has ended.
     int peek() {
@@ -82,9 +67,6 @@ private:
     bool readPiece(std::size_t kept);
     bool startPastMark();
 
-    ByteReader* reader_;
-    char* storage_;
-    std::size_t capacity_;
     const char* pos_ = nullptr;
     const char* end_ = nullptr;
     bool markPending_ = false;

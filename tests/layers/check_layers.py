@@ -11,10 +11,16 @@ of the layers and fails on:
     console all four; web, the program's entry point in the browser page,
     all five; python, the Python package's bindings, numtext, rebin, platform
     and its own files, never the console);
+  - an include of platform/file_handles.h, the handle functions that each
+    platform's file defines under the file types, from outside platform/:
+    the rest of the code reaches files only through platform.h;
   - outside the one seam, platform/platform_*.cpp, one file per operating
     system under both the program and the package: an include of an
     operating-system or C I/O header, or a call to a descriptor, signal or
-    terminal function by its global or standard name.
+    terminal function by its global or standard name. The platform's shared
+    files (the file types and standard streams, written once over the handle
+    functions, and the key wait's decoding) are held to that like any other
+    code.
 
 Usage: check_layers.py SOURCE_DIR
 """
@@ -37,6 +43,7 @@ SYSTEM_CALLS = re.compile(
     r'(?<![\w])(::|std::)(open|read|write|close|fstat|stat|lseek|signal|sigaction|raise|'
     r'tcgetattr|tcsetattr|mmap|madvise|fopen|printf|fprintf|puts|system|getenv)\s*\(')
 PROJECT_INCLUDE = re.compile(r'#include\s*"([a-z]+)/[^"]+"')
+PLATFORM_PRIVATE = re.compile(r'#include\s*"platform/file_handles\.h"')
 
 
 def code_only(line: str) -> str:
@@ -56,6 +63,8 @@ def main() -> int:
                 included = PROJECT_INCLUDE.search(line)
                 if included and included.group(1) not in allowed:
                     problems.append(f"{where}: {layer} includes the higher layer {included.group(1)}")
+                if layer != "platform" and PLATFORM_PRIVATE.search(line):
+                    problems.append(f"{where}: the platform's private header outside platform/: {line.strip()}")
                 if seam:
                     continue
                 if SYSTEM_HEADERS.search(line):
