@@ -29,9 +29,9 @@
 namespace corvalen {
 namespace {
 
-constexpr std::uint64_t kSmallest17Digits = kPowersOfTen[16];
-constexpr std::uint64_t kSmallest18Digits = kPowersOfTen[17];
-constexpr std::uint64_t kSmallest19Digits = kPowersOfTen[18];
+constexpr std::uint64_t kSmallest17Digits = kPlaceValues[16];
+constexpr std::uint64_t kSmallest18Digits = kPlaceValues[17];
+constexpr std::uint64_t kSmallest19Digits = kPlaceValues[18];
 
 // The smallest subnormal has e = -324; one more for a low decade estimate.
 constexpr int kLargestScale = 16 + 324 + 1;

@@ -78,13 +78,14 @@ constexpr void multiplyByPower(BigDecimal& n, int exponent) {
     if (exponent > 0) multiplyBy(n, powerOf<Base>(exponent));
 }
 
-// 5^(64 j) for j = 0..16, up to 5^1024, which the largest fraction, 5^1075,
-// needs: a number's fraction digits are multiplied into it as 5^r, r < 64,
-// in a few small steps while the number is short, and then as one of
-// these, one long multiplication, instead of some eighty passes over a
-// number that grows to 86 limbs.
+// The long factors of the expansion of a fraction: 5^(64 j) for j = 0..16,
+// up to 5^1024, which the largest fraction, 5^1075, needs. A number's
+// fraction digits are multiplied into it as 5^r, r < 64, in a few small
+// steps while the number is short, and then as one of these, one long
+// multiplication, instead of some eighty passes over a number that grows
+// to 86 limbs.
 constexpr int kFiveStride = 64;
-constexpr auto kFivePowers = [] {
+constexpr auto kFiveStrides = [] {
     std::array<BigDecimal, 17> powers{};
     BigDecimal power{{1}, 1};
     for (BigDecimal& entry : powers) {
@@ -133,7 +134,7 @@ int expand(std::uint64_t significand, int binaryExponent, BigDecimal& n) {
     const int fractionDigits = binaryExponent < 0 ? -binaryExponent : 0;
     if (fractionDigits > 0) {
         multiplyByPower<5, 13>(n, fractionDigits % kFiveStride);
-        if (fractionDigits >= kFiveStride) multiplyByLong(n, kFivePowers[static_cast<std::size_t>(fractionDigits / kFiveStride)]);
+        if (fractionDigits >= kFiveStride) multiplyByLong(n, kFiveStrides[static_cast<std::size_t>(fractionDigits / kFiveStride)]);
     } else {
         multiplyByPower<2, 30>(n, binaryExponent);
     }

@@ -35,10 +35,8 @@
 #include "numtext/number_scan.h"
 
 #include <algorithm>
-#include <array>
 #include <bit>
 #include <cstdint>
-#include <utility>
 
 #include "numtext/binary_double.h"
 #include "numtext/decimal_digits.h"
@@ -113,19 +111,13 @@ inline std::uint64_t roundProduct(std::uint64_t w, int fives, int twos) {
     return doubleBits(units + (pastHalf ? 1 : 0), unitExponent);
 }
 
-// 5^0 to 5^27, the powers of five that can divide a 64-bit w. Where one
+// 5^27 is the largest power of five that can divide a 64-bit w. Where one
 // divides w, w * 10^-t = (w / 5^t) * 2^-t is a binary fraction, which may
 // be a double or a halfway point itself: the truncated 5^-t, a little
 // below the true one, then leaves P just below a point of the grid, and
 // only the exact quotient decides. Decimals such as 1.25 and 100 written
 // with 19 digits, as numpy writes them, are such fractions.
 constexpr int kLargestDividingFive = 27;
-constexpr auto kPowersOfFiveIn64Bits = [] {
-    std::array<std::uint64_t, kLargestDividingFive + 1> powers{};
-    std::uint64_t power = 1;
-    for (std::uint64_t& entry : powers) entry = std::exchange(power, power * 5);
-    return powers;
-}();
 
 // ---- the exact step
 
@@ -137,7 +129,7 @@ constexpr auto kPowersOfFiveIn64Bits = [] {
 [[gnu::noinline]] std::uint64_t reconsiderProduct(const ScannedNumber& number, int q, std::uint64_t bits) {
     const std::uint64_t w = number.leadingValue;
     if ((bits & detail::kProductUndecided) != 0 && q < 0 && q >= -kLargestDividingFive) {
-        const std::uint64_t power = kPowersOfFiveIn64Bits[static_cast<std::size_t>(-q)];
+        const std::uint64_t power = powerOfFiveIn64Bits(-q);
         if (w % power == 0) bits = roundProduct(w / power, 0, q);
     }
     if (number.significantCount > kLeadingDigits && (bits & detail::kProductUndecided) == 0) {

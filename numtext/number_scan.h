@@ -304,8 +304,8 @@ inline double toDouble(const ScannedNumber& number) {
         const std::int64_t power = number.pointPosition - number.significantCount;
         if (mantissa <= detail::kExactIntegerLimit && power >= -22 && power <= 22) {
             double value = static_cast<double>(mantissa);
-            value = power < 0 ? value / kExactPowersOfTen[static_cast<std::size_t>(-power)]
-                              : value * kExactPowersOfTen[static_cast<std::size_t>(power)];
+            value = power < 0 ? value / kShortcutScales[static_cast<std::size_t>(-power)]
+                              : value * kShortcutScales[static_cast<std::size_t>(power)];
             return number.negative ? -value : value;
         }
     }

@@ -86,7 +86,9 @@ constexpr int kNegativeHalfExponent = 927;
 
 }  // namespace detail
 
-inline constexpr auto kPowersOfFive = [] {
+// The factors of the products, of both conversions: the leading 128 bits of
+// 5^s, s = kSmallestFivePower..kLargestFivePower, indexed from the smallest.
+inline constexpr auto kProductPowersOfFive = [] {
     std::array<TruncatedPower, kLargestFivePower - kSmallestFivePower + 1> table{};
     constexpr auto zero = static_cast<std::size_t>(-kSmallestFivePower);
     detail::ExactInteger power;
@@ -108,7 +110,14 @@ inline constexpr auto kPowersOfFive = [] {
 }();
 
 constexpr const TruncatedPower& powerOfFive(int s) {
-    return kPowersOfFive[static_cast<std::size_t>(s - kSmallestFivePower)];
+    return kProductPowersOfFive[static_cast<std::size_t>(s - kSmallestFivePower)];
+}
+
+// 5^t itself for 0 <= t <= 27, the powers of five within 64 bits, which the
+// table holds exactly, shifted.
+constexpr std::uint64_t powerOfFiveIn64Bits(int t) {
+    const TruncatedPower& power = powerOfFive(t);
+    return power.high >> (-power.shift - 64);
 }
 
 namespace detail {
@@ -166,5 +175,6 @@ static_assert(powerOfFive(0).high == std::uint64_t{1} << 63 && powerOfFive(0).lo
 static_assert(detail::powersOfFiveHold(1, 120), "a wrong entry among 5^1 to 5^120 or their inverses");
 static_assert(detail::powersOfFiveHold(121, 240), "a wrong entry among 5^121 to 5^240 or their inverses");
 static_assert(detail::powersOfFiveHold(241, -kSmallestFivePower), "a wrong entry among 5^241 to 5^342 or their inverses");
+static_assert(powerOfFiveIn64Bits(27) == 7'450'580'596'923'828'125ULL && powerOfFiveIn64Bits(0) == 1);
 
 }  // namespace corvalen
