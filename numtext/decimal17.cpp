@@ -65,9 +65,9 @@ bool roundScaled(std::uint64_t significand, int binaryExponent, int exponent, De
     if (scale < 0 || scale > kLargestScale) return false;
     const TruncatedPower& power = powerOfFive(scale);
     // significand * leading = high * 2^64 + lowBits, below 2^181.
-    const Uint128 lowPart = multiply64(significand, power.low);
-    const Uint128 high = multiply64(significand, power.high) + Uint128{high64(lowPart)};
-    const std::uint64_t lowBits = low64(lowPart);
+    const Product192 product = multiplyByLeadingBits(significand, power);
+    const Uint128 high = (Uint128{product.high} << 64) + Uint128{product.middle};
+    const std::uint64_t lowBits = product.low;
     // x * 10^s = P * 2^-dropped, P = high * 2^64 + lowBits, where the power
     // is exact; beyond, x * 10^s lies in [P, P + significand) * 2^-dropped.
     const int dropped = -(binaryExponent + scale + power.shift);

@@ -42,7 +42,6 @@
 #include "numtext/decimal_digits.h"
 #include "numtext/exact_decimal.h"
 #include "numtext/powers_of_five.h"
-#include "numtext/wide_uint.h"
 
 namespace corvalen {
 namespace {
@@ -53,20 +52,6 @@ constexpr int kSubnormalExponent = -1074;
 constexpr std::uint64_t kAllOnes = ~std::uint64_t{0};
 
 // ---- the product
-
-// significand * power, 192 bits in three words.
-struct Product192 {
-    std::uint64_t high;
-    std::uint64_t middle;
-    std::uint64_t low;
-};
-
-Product192 multiply(std::uint64_t significand, const TruncatedPower& power) {
-    const Uint128 lowPart = multiply64(significand, power.low);
-    const Uint128 highPart = multiply64(significand, power.high);
-    const Uint128 middle = Uint128{low64(highPart)} + Uint128{high64(lowPart)};
-    return {high64(highPart) + high64(middle), low64(middle), low64(lowPart)};
-}
 
 // The bits of the double of units * 2^unitExponent, where units counts units
 // in the last place of that double's binade: above 2^53 - 1 it carries into
@@ -84,7 +69,7 @@ std::uint64_t doubleBits(std::uint64_t units, int unitExponent) {
 inline std::uint64_t roundProduct(std::uint64_t w, int fives, int twos) {
     const int normalisation = std::countl_zero(w);
     const TruncatedPower& power = powerOfFive(fives);
-    const Product192 p = multiply(w << normalisation, power);
+    const Product192 p = multiplyByLeadingBits(w << normalisation, power);
     // The number is V * 2^scale, and P has 191 or 192 bits, as V has unless
     // the bits that the exact step looks at carry.
     const int scale = power.shift + twos - normalisation;

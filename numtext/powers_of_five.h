@@ -1,4 +1,4 @@
-// The leading 128 bits of 5^s for every s that the conversions between decimals and doubles scale by, computed by the compiler.
+// The leading 128 bits of 5^s for every s that the conversions between decimals and doubles scale by, computed by the compiler, and the one product with them.
 //
 // Both conversions multiply a 64-bit significand by a power of five and
 // read the double or the decimal digits off the top of the product: the
@@ -18,6 +18,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "numtext/wide_uint.h"
+
 namespace corvalen {
 
 // 5^s in [leading, leading + 1) * 2^shift with leading = high * 2^64 + low
@@ -28,6 +30,22 @@ struct TruncatedPower {
     std::uint64_t low;
     int shift;
 };
+
+// significand * leading, 192 bits in three words.
+struct Product192 {
+    std::uint64_t high;
+    std::uint64_t middle;
+    std::uint64_t low;
+};
+
+// The product of a significand and a power's leading 128 bits, from two
+// 64x64-bit products: the one multiplication of both conversions.
+constexpr Product192 multiplyByLeadingBits(std::uint64_t significand, const TruncatedPower& power) {
+    const Uint128 lowPart = multiply64(significand, power.low);
+    const Uint128 highPart = multiply64(significand, power.high);
+    const Uint128 middle = Uint128{low64(highPart)} + Uint128{high64(lowPart)};
+    return {high64(highPart) + high64(middle), low64(middle), low64(lowPart)};
+}
 
 constexpr int kSmallestFivePower = -342;
 constexpr int kLargestFivePower = 341;
