@@ -24,6 +24,7 @@
 #include "numtext/binary_double.h"
 #include "numtext/decimal_digits.h"
 #include "numtext/exact_integer.h"
+#include "numtext/number_scan.h"
 
 namespace corvalen {
 namespace {
@@ -31,6 +32,7 @@ namespace {
 // 768 significant digits at most, and the big integer has no others: its
 // leading limb is non-zero and the point is placed by counting, not stored.
 static_assert(kMaxLimbs * kLimbDigits >= kMaxExactDigits, "an expansion must fit in an exact integer");
+static_assert(kMaxSignificantDigits >= kMaxExactDigits, "a truncated number must keep more digits than any expansion has");
 
 // The long factors of the expansion of a fraction: 5^(64 j) for j = 0..16,
 // up to 5^1024, which the largest fraction, 5^1075, needs. A number's
@@ -105,13 +107,24 @@ void exactDecimal(std::uint64_t significand, int binaryExponent, ExactDecimal& o
     out.count = count;
 }
 
-int compareWithExpansion(const DecimalDigits& number, std::uint64_t significand, int binaryExponent) {
+int compareWithExpansion(const ScannedNumber& number, std::uint64_t significand, int binaryExponent) {
+    // The number's kept digits in one run: the leading ones were accumulated
+    // as the mantissa, whose digits end at 10^exponent.
+    char digits[kMaxSignificantDigits];
+    const auto keptCount = std::min<std::int64_t>(number.digitCount, kMaxSignificantDigits);
+    const auto count = static_cast<std::size_t>(keptCount);
+    const auto leadingCount = static_cast<int>(std::min<std::int64_t>(keptCount, kLeadingDigits));
+    writeDigitsBackward(digits + leadingCount, number.mantissa, leadingCount);
+    std::copy(number.digits + leadingCount, number.digits + count, digits + leadingCount);
+    // Each lies in [10^(decade - 1), 10^decade): unequal decades decide.
+    const std::int64_t numberDecade = number.exponent + leadingCount;
+
     ExactInteger n;
     const int fractionDigits = expand(significand, binaryExponent, n);
     const std::uint32_t top = n.limb[n.size - 1];
     const int topDigits = decimalLength(top);
-    const std::int64_t pointPosition = topDigits + kLimbDigits * static_cast<std::int64_t>(n.size - 1) - fractionDigits;
-    if (number.pointPosition != pointPosition) return number.pointPosition < pointPosition ? -1 : 1;
+    const std::int64_t expansionDecade = topDigits + kLimbDigits * static_cast<std::int64_t>(n.size - 1) - fractionDigits;
+    if (numberDecade != expansionDecade) return numberDecade < expansionDecade ? -1 : 1;
 
     // Limb by limb from the top, each written out only when the ones above
     // it were equal: a number and a halfway point seldom agree for long.
@@ -121,11 +134,11 @@ int compareWithExpansion(const DecimalDigits& number, std::uint64_t significand,
         const int width = i + 1 == n.size ? topDigits : kLimbDigits;
         char text[kLimbDigits];
         writeDigitsBackward(text + width, n.limb[i], width);
-        const std::size_t common = std::min(static_cast<std::size_t>(width), number.count - compared);
-        const int order = std::memcmp(number.digits + compared, text, common);
+        const std::size_t common = std::min(static_cast<std::size_t>(width), count - compared);
+        const int order = std::memcmp(digits + compared, text, common);
         if (order != 0) return order < 0 ? -1 : 1;
         compared += common;
-        if (compared == number.count) {
+        if (compared == count) {
             const bool expansionGoesOn = std::any_of(text + common, text + width, isNonZero) ||
                                          std::any_of(n.limb, n.limb + i, [](std::uint32_t limb) { return limb != 0; });
             if (expansionGoesOn) return -1;
@@ -133,7 +146,7 @@ int compareWithExpansion(const DecimalDigits& number, std::uint64_t significand,
         }
     }
     // The expansion ended first; the number's further digits may all be zeros.
-    return number.truncated || std::any_of(number.digits + compared, number.digits + number.count, isNonZero) ? 1 : 0;
+    return number.truncated || std::any_of(digits + compared, digits + count, isNonZero) ? 1 : 0;
 }
 
 }  // namespace corvalen

@@ -39,7 +39,6 @@
 #include <cstdint>
 
 #include "numtext/binary_double.h"
-#include "numtext/decimal_digits.h"
 #include "numtext/exact_decimal.h"
 #include "numtext/powers_of_five.h"
 
@@ -112,12 +111,12 @@ constexpr int kLargestDividingFive = 27;
 // Never inlined: with its two further products in the common path, that
 // path keeps more registers and saves them on every call.
 [[gnu::noinline]] std::uint64_t reconsiderProduct(const ScannedNumber& number, int q, std::uint64_t bits) {
-    const std::uint64_t w = number.leadingValue;
+    const std::uint64_t w = number.mantissa;
     if ((bits & detail::kProductUndecided) != 0 && q < 0 && q >= -kLargestDividingFive) {
         const std::uint64_t power = powerOfFiveIn64Bits(-q);
         if (w % power == 0) bits = roundProduct(w / power, 0, q);
     }
-    if (number.significantCount > kLeadingDigits && (bits & detail::kProductUndecided) == 0) {
+    if (number.digitCount > kLeadingDigits && (bits & detail::kProductUndecided) == 0) {
         if (roundProduct(w + 1, q, q) != bits) bits |= detail::kProductUndecided;
     }
     return bits;
@@ -126,40 +125,29 @@ constexpr int kLargestDividingFive = 27;
 }  // namespace
 
 std::uint64_t detail::roundByProduct(const ScannedNumber& number) {
-    // 0.d1d2... * 10^P lies in [10^(P-1), 10^P): above the largest double
-    // for P > 309, below half the smallest subnormal for P < -323.
-    if (number.pointPosition > 309) return kInfinityBits;
-    if (number.pointPosition < -323) return 0;
-    const auto leadingCount = static_cast<int>(std::min<std::int64_t>(number.significantCount, kLeadingDigits));
-    const int q = static_cast<int>(number.pointPosition) - leadingCount;
-    const std::uint64_t bits = roundProduct(number.leadingValue, q, q);
-    if ((bits & kProductUndecided) != 0 || number.significantCount > kLeadingDigits) [[unlikely]] {
+    // w * 10^q with 1 <= w < 10^19, or below w + 1: at least 10^309, above
+    // the largest double, for q > 308; below 10^-324, less than half the
+    // smallest subnormal, for q < -342.
+    if (number.exponent > 308) return kInfinityBits;
+    if (number.exponent < kSmallestFivePower) return 0;
+    const auto q = static_cast<int>(number.exponent);
+    const std::uint64_t bits = roundProduct(number.mantissa, q, q);
+    if ((bits & kProductUndecided) != 0 || number.digitCount > kLeadingDigits) [[unlikely]] {
         return reconsiderProduct(number, q, bits);
     }
     return bits;
 }
-
-static_assert(kMaxSignificantDigits >= kMaxExactDigits, "a truncated number must keep more digits than any expansion has");
 
 // Never inlined, like the product's second looks: the reader inlines the
 // conversion into its loop (spectrum_reader.cpp), where this step's digits
 // and expansion would take the registers of every number.
 [[gnu::noinline]] std::uint64_t detail::nearestByHalfwayPoint(const ScannedNumber& number, std::uint64_t below) {
     if (below >= kInfinityBits) return kInfinityBits;
-    // The kept digits in one run: the leading ones were accumulated as an integer.
-    char digits[kMaxSignificantDigits];
-    const auto keptCount = std::min<std::int64_t>(number.significantCount, kMaxSignificantDigits);
-    const auto count = static_cast<std::size_t>(keptCount);
-    const auto leadingCount = static_cast<int>(std::min<std::int64_t>(keptCount, kLeadingDigits));
-    writeDigitsBackward(digits + leadingCount, number.leadingValue, leadingCount);
-    std::copy(number.digits + leadingCount, number.digits + count, digits + leadingCount);
-
     // The halfway point to the next double up, (2m + 1) * 2^(q - 1); it rounds
     // up past it, and on it when this double's significand is odd.
     const BinaryDouble decoded = decodeDouble(bit_cast<double>(below));
     const int exponent = decoded.kind == DoubleKind::Zero ? kSubnormalExponent : decoded.exponent;
-    const int order = compareWithExpansion({digits, count, number.truncated, number.pointPosition},
-                                           2 * decoded.significand + 1, exponent - 1);
+    const int order = compareWithExpansion(number, 2 * decoded.significand + 1, exponent - 1);
     return order > 0 || (order == 0 && (below & 1) != 0) ? below + 1 : below;
 }
 
