@@ -97,11 +97,18 @@ Decimal17 roundFromExpansion(double value) {
 
 }  // namespace
 
+bool detail::roundTo17DigitsByProduct(double value, Decimal17& out) {
+    // A zero or non-finite value decodes to a zero significand, whose product
+    // has no 17 digits.
+    const BinaryDouble decoded = decodeDouble(value);
+    return roundScaled(decoded.significand, decoded.exponent, decimalExponentEstimate(decoded), out);
+}
+
 Decimal17 roundTo17Digits(double value) {
     const BinaryDouble decoded = decodeDouble(value);
     if (decoded.kind == DoubleKind::Zero || !isFinite(decoded.kind)) return {0, 0};
     Decimal17 result;
-    if (roundScaled(decoded.significand, decoded.exponent, decimalExponentEstimate(decoded), result)) return result;
+    if (detail::roundTo17DigitsByProduct(value, result)) return result;
     return roundFromExpansion(value);
 }
 
