@@ -230,10 +230,13 @@ void scanToken(Source& in, ScannedNumber& out) {
     }
 
     // The place of the mantissa's last digit: the point's, less the digits
-    // the mantissa holds, moved by the exponent as written.
+    // the mantissa holds (all but those past the 19th), moved by the
+    // exponent as written.
     out.digitCount = count;
     out.mantissa = mantissa;
-    out.exponent = count == 0 ? 0 : point - (count < kLeadingDigits ? count : kLeadingDigits) + written;
+    std::int64_t exponent = point - count + written;
+    if (count > kLeadingDigits) [[unlikely]] exponent += count - kLeadingDigits;
+    out.exponent = count == 0 ? 0 : exponent;
     out.reason = ScanReason::Ok;
 }
 
