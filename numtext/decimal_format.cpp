@@ -36,7 +36,7 @@ namespace {
 // place above; below that there is not even half a unit.
 std::uint64_t roundToLeadingDigits(std::uint64_t digits, int kept) {
     if (kept < 0) return 0;
-    const std::uint64_t unit = kPowersOfTen[17 - kept];
+    const std::uint64_t unit = kPlaceValues[17 - kept];
     return digits / unit + (2 * (digits % unit) >= unit ? 1 : 0);
 }
 
@@ -70,8 +70,8 @@ bool roundClearOfTie(double scaled, std::uint64_t& rounded) {
 bool scaleToFiveDigits(double magnitude, int exponent, double& scaled) {
     const int scale = 4 - exponent;
     const auto index = static_cast<std::size_t>(scale < 0 ? -scale : scale);
-    if (index >= kExactPowersOfTen.size()) return false;
-    scaled = scale >= 0 ? magnitude * kExactPowersOfTen[index] : magnitude / kExactPowersOfTen[index];
+    if (index >= kShortcutScales.size()) return false;
+    scaled = scale >= 0 ? magnitude * kShortcutScales[index] : magnitude / kShortcutScales[index];
     return true;
 }
 
@@ -92,7 +92,7 @@ Fixed2Digits fixed2Digits(double magnitude) {
     if (rounded.digits == 0) return {0, 0};
     const int kept = rounded.exponent + 3;  // the digits down to the hundredths
     if (kept <= 17) return {roundToLeadingDigits(rounded.digits, kept), 0};
-    if (kept <= 19) return {rounded.digits * kPowersOfTen[kept - 17], 0};
+    if (kept <= 19) return {rounded.digits * kPlaceValues[kept - 17], 0};
     return {rounded.digits, kept - 17};
 }
 
@@ -155,7 +155,7 @@ std::size_t layOutFixed2(bool negative, const Fixed2Digits& digits, int width, c
     // number is counted.
     const std::size_t beside = (negative ? 1U : 0U) + 1;
     const std::size_t room = std::max(fieldWidth(width), beside + 3) - beside;
-    const bool fits = digits.zeros == 0 && room < std::size(kPowersOfTen) && digits.hundredths < kPowersOfTen[room];
+    const bool fits = digits.zeros == 0 && room < std::size(kPlaceValues) && digits.hundredths < kPlaceValues[room];
     const auto digitCount =
         fits ? room : static_cast<std::size_t>(std::max(decimalLength(digits.hundredths) + digits.zeros, 3));
     std::size_t total = 0;
