@@ -75,6 +75,31 @@ bool scaleToFiveDigits(double magnitude, int exponent, double& scaled) {
     return true;
 }
 
+}  // namespace
+
+bool detail::fixed2ByProduct(double magnitude, std::uint64_t& hundredths) {
+    return magnitude < kFixedShortcutLimit && roundClearOfTie(magnitude * 100.0, hundredths);
+}
+
+bool detail::exp4ByProduct(double magnitude, std::uint32_t& mantissa, int& exponent) {
+    exponent = decimalExponentEstimate(decodeDouble(magnitude));  // floor(log10 |x|), or one less
+    double scaled = 0.0;
+    bool clear = scaleToFiveDigits(magnitude, exponent, scaled);
+    if (clear && scaled >= 1e5) clear = scaleToFiveDigits(magnitude, ++exponent, scaled);
+    std::uint64_t rounded = 0;
+    // Just below 10^4 only by the product's rounding: then it rounds up to it.
+    if (!clear || !roundClearOfTie(scaled, rounded) || rounded < 10'000) return false;
+    // 9.99995 rounds to 10.0000, which is 1.0000 of the next decade.
+    if (rounded == 100'000) {
+        rounded = 10'000;
+        ++exponent;
+    }
+    mantissa = static_cast<std::uint32_t>(rounded);
+    return true;
+}
+
+namespace {
+
 // ---- digits
 
 // "%.2lf" digits: the value counted in hundredths, then `zeros` more zeros.
@@ -87,7 +112,7 @@ struct Fixed2Digits {
 
 Fixed2Digits fixed2Digits(double magnitude) {
     std::uint64_t hundredths = 0;
-    if (magnitude < kFixedShortcutLimit && roundClearOfTie(magnitude * 100.0, hundredths)) return {hundredths, 0};
+    if (detail::fixed2ByProduct(magnitude, hundredths)) return {hundredths, 0};
     const Decimal17 rounded = roundTo17Digits(magnitude);
     if (rounded.digits == 0) return {0, 0};
     const int kept = rounded.exponent + 3;  // the digits down to the hundredths
@@ -105,20 +130,13 @@ struct Exp4Digits {
 
 Exp4Digits exp4Digits(double magnitude, const BinaryDouble& decoded) {
     if (decoded.kind == DoubleKind::Zero) return {0, 0};
-    std::uint64_t mantissa = 0;
-    int exponent = decimalExponentEstimate(decoded);  // floor(log10 |x|), or one less
-    double scaled = 0.0;
-    bool clear = scaleToFiveDigits(magnitude, exponent, scaled);
-    if (clear && scaled >= 1e5) clear = scaleToFiveDigits(magnitude, ++exponent, scaled);
-    // Just below 10^4 only by the product's rounding: then it rounds up to it.
-    clear = clear && roundClearOfTie(scaled, mantissa) && mantissa >= 10'000;
-    if (!clear) [[unlikely]] {
-        const Decimal17 rounded = roundTo17Digits(magnitude);
-        mantissa = roundToLeadingDigits(rounded.digits, 5);
-        exponent = rounded.exponent;
-    }
-    if (mantissa == 100'000) return {10'000, exponent + 1};  // 9.99995 -> 10.0000 -> 1.0000e+1
-    return {static_cast<std::uint32_t>(mantissa), exponent};
+    std::uint32_t mantissa = 0;
+    int exponent = 0;
+    if (detail::exp4ByProduct(magnitude, mantissa, exponent)) [[likely]] return {mantissa, exponent};
+    const Decimal17 rounded = roundTo17Digits(magnitude);
+    const std::uint64_t rounded5 = roundToLeadingDigits(rounded.digits, 5);
+    if (rounded5 == 100'000) return {10'000, rounded.exponent + 1};  // 9.99995 -> 10.0000 -> 1.0000e+1
+    return {static_cast<std::uint32_t>(rounded5), rounded.exponent};
 }
 
 // ---- layout
