@@ -81,8 +81,8 @@ bool detail::fixed2ByProduct(double magnitude, std::uint64_t& hundredths) {
     return magnitude < kFixedShortcutLimit && roundClearOfTie(magnitude * 100.0, hundredths);
 }
 
-bool detail::exp4ByProduct(double magnitude, std::uint32_t& mantissa, int& exponent) {
-    exponent = decimalExponentEstimate(decodeDouble(magnitude));  // floor(log10 |x|), or one less
+bool detail::exp4ByProduct(double magnitude, const BinaryDouble& decoded, std::uint32_t& mantissa, int& exponent) {
+    exponent = decimalExponentEstimate(decoded);  // floor(log10 |x|), or one less
     double scaled = 0.0;
     bool clear = scaleToFiveDigits(magnitude, exponent, scaled);
     if (clear && scaled >= 1e5) clear = scaleToFiveDigits(magnitude, ++exponent, scaled);
@@ -132,7 +132,7 @@ Exp4Digits exp4Digits(double magnitude, const BinaryDouble& decoded) {
     if (decoded.kind == DoubleKind::Zero) return {0, 0};
     std::uint32_t mantissa = 0;
     int exponent = 0;
-    if (detail::exp4ByProduct(magnitude, mantissa, exponent)) [[likely]] return {mantissa, exponent};
+    if (detail::exp4ByProduct(magnitude, decoded, mantissa, exponent)) [[likely]] return {mantissa, exponent};
     const Decimal17 rounded = roundTo17Digits(magnitude);
     const std::uint64_t rounded5 = roundToLeadingDigits(rounded.digits, 5);
     if (rounded5 == 100'000) return {10'000, rounded.exponent + 1};  // 9.99995 -> 10.0000 -> 1.0000e+1

@@ -43,6 +43,8 @@
 #include <cstdint>
 #include <limits>
 
+#include "numtext/binary_double.h"
+
 namespace corvalen {
 
 // The widest field honoured; a wider one counts as this wide.
@@ -85,7 +87,8 @@ namespace detail {
 // "%.2lf": the value in hundredths. "%.4e": d.dddd as 10000..99999 and the
 // decimal exponent.
 bool fixed2ByProduct(double magnitude, std::uint64_t& hundredths);
-bool exp4ByProduct(double magnitude, std::uint32_t& mantissa, int& exponent);
+// `decoded` is the magnitude's decodeDouble, which the formats have at hand.
+bool exp4ByProduct(double magnitude, const BinaryDouble& decoded, std::uint32_t& mantissa, int& exponent);
 
 }  // namespace detail
 

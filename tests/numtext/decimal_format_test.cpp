@@ -461,7 +461,7 @@ TEST(DecimalFormat, TheShortcutDecidesNearlyEveryValueAsRecordsHoldThem) {
         const double amplitude = std::pow(10.0, -15.0 + 20.0 * unit(random));
         std::uint32_t mantissa = 0;
         int exponent = 0;
-        if (detail::exp4ByProduct(amplitude, mantissa, exponent)) {
+        if (detail::exp4ByProduct(amplitude, decodeDouble(amplitude), mantissa, exponent)) {
             char text[32];
             std::snprintf(text, sizeof text, "%u.%04ue%c%03d", mantissa / 10000, mantissa % 10000,
                           exponent < 0 ? '-' : '+', std::abs(exponent));
