@@ -11,8 +11,9 @@
 //   learns anything from the console text.
 // - The one text read here is the line of the file where reading stopped,
 //   to quote it and to tell which mistake it shows: numbers written with a
-//   separator or a decimal comma that the program does not read, which no
-//   header count mends, or a header line.
+//   separator or a decimal comma that the program does not read, or a line
+//   among the numbers (where the engine found the first data line,
+//   export_format.js), which no header count mends; or a header line.
 // - The sentences are pure: no page, no I/O, so Node's test runner tests
 //   them; view() is the status line that shows them.
 'use strict';
@@ -58,7 +59,8 @@ const corvalenStatus = (() => {
 
   // What to do about line `number`, holding `text`, which stopped the reading.
   function stoppedAdvice(sent, number, text) {
-    if (sent.found.notes.length > 0 && !sent.plainly) {
+    const {found} = sent;
+    if (found.changesBytes && !sent.plainly) {
       return 'Tick “Read as plain numbers” to hand the program the numbers as the page read them.';
     }
     const separated = SEPARATED.exec(text);
@@ -68,7 +70,11 @@ const corvalenStatus = (() => {
     }
     if (/[0-9],[0-9]/.test(text)) {
       return 'The program reads a full stop as the decimal point: save the file with full stops, ' +
-        'or with semicolons between the columns, which the page reads by itself.';
+        'or with every line of numbers written one way, which the page reads by itself.';
+    }
+    // Lines are counted from 1 here, and from 0 above the first data line.
+    if (found.dataLines !== 'notFound' && number > found.firstDataLine) {
+      return 'Mend or remove that line, which stands among the lines of numbers, and convert again.';
     }
     if (number === Number(sent.headerLines) + 1) {
       return `If it is a header line, set “Header lines to skip” to ${number} and convert again.`;
@@ -77,8 +83,8 @@ const corvalenStatus = (() => {
   }
 
   // {text, kind} of a run that ended as `outcome`, sent `sent` (the answers,
-  // the bytes that the program read, what the page found in the file and
-  // whether it handed over the plain numbers).
+  // the bytes that the program read, the format that the engine found in
+  // the file and whether the program read it plainly).
   function ofOutcome(outcome, sent) {
     if (outcome.end !== 'converted') {
       // Words + ": " + the name, as the console's last line says; a failure
