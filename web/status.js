@@ -14,6 +14,9 @@
 //   separator or a decimal comma that the program does not read, or a line
 //   among the numbers (where the engine found the first data line,
 //   export_format.js), which no header count mends; or a header line.
+// - A result that is short for a reason that the outcome tells says so:
+//   points up to the top summed frequency that lay beyond a grid that
+//   ended early.
 // - The sentences are pure: no page, no I/O, so Node's test runner tests
 //   them; view() is the status line that shows them.
 'use strict';
@@ -82,10 +85,29 @@ const corvalenStatus = (() => {
     return 'Mend or remove that line, or set the header lines to skip beyond it, and convert again.';
   }
 
+  // Why points are missing from a grid that ended early: sentences, a space
+  // before them; '' when none are.
+  function gridEndedEarly(outcome) {
+    const {aboveGrid, lastBand, gridEndHz, limits} = outcome;
+    if (!(aboveGrid > 0)) return '';
+    const top = count(limits.topSummedHz);
+    return ` The grid ended early: at this resolution its ${count(lastBand)} bands end at ` +
+      `${count(Number(gridEndHz.toPrecision(5)))} Hz, so ${plural(aboveGrid, 'point', 'points')} up to ${top} Hz ` +
+      `${aboveGrid === 1 ? 'is' : 'are'} in no band. A resolution above ` +
+      `${count(Number((limits.topSummedHz / lastBand).toPrecision(3)))} Hz reaches ${top} Hz.`;
+  }
+
   // {text, kind} of a run that ended as `outcome`, sent `sent` (the answers,
   // the bytes that the program read, the format that the engine found in
   // the file and whether the program read it plainly).
   function ofOutcome(outcome, sent) {
+    const said = runSentence(outcome, sent);
+    const early = outcome.end === 'converted' ? gridEndedEarly(outcome) : '';
+    return early ? {text: said.text + early, kind: said.kind === 'done' ? 'notice' : said.kind} : said;
+  }
+
+  // ofOutcome's sentence, before what a grid that ended early adds.
+  function runSentence(outcome, sent) {
     if (outcome.end !== 'converted') {
       // Words + ": " + the name, as the console's last line says; a failure
       // that is about no file ends its words with a full stop.
@@ -125,10 +147,11 @@ const corvalenStatus = (() => {
       };
     }
     if (records === 0) {
+      // A grid that ended early says where it ended instead (gridEndedEarly).
+      const limitsText = outcome.aboveGrid > 0 ? '' : ` The program sums the points up to ` +
+        `${count(limits.topSummedHz)} Hz into bands up to ${count(limits.gridTopHz)} Hz; the console says what was read.`;
       return {
-        text: `No band holds energy: ${plural(points, 'point was', 'points were')} read, but ${into} is empty. ` +
-          `The program sums the points up to ${count(limits.topSummedHz)} Hz into bands up to ` +
-          `${count(limits.gridTopHz)} Hz; the console says what was read.`,
+        text: `No band holds energy: ${plural(points, 'point was', 'points were')} read, but ${into} is empty.${limitsText}`,
         kind: 'notice',
       };
     }

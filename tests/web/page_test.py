@@ -37,7 +37,7 @@ Why it is shaped so:
   program gets the bytes as they are. A run that reads nothing or stops
   early says where and never says "Converted"; a line of numbers that the
   page hands on as it is (its data lines written in different ways) is
-  told as such, not as a header line.
+  told as such, not as a header line. A grid that ended early says where.
 - Untidy files (falling and jumping frequencies, amplitudes over hundreds
   of decades, zeros, one point) convert and plot without keeping the page's
   thread busy for more than 200 ms: the longest task that Chromium reports,
@@ -522,6 +522,21 @@ def check_separator_advice(page, program, work):
           "the status %r does not say that line 2 holds numbers with semicolons between them" % status)
 
 
+def check_grid_ends_early(page, program, work):
+    """At 0.01 Hz the grid's 199,999 bands end near 2,000 Hz, below the example's points up to 10,000 Hz: the
+    status says so, and how many points are in no band."""
+    case = Case("the example at 0.01 Hz: a grid that ends early", "machine_spectrum.txt", example(), "3", "Peak",
+                "0.01", "fine_bands.txt")
+    convert_case(page, program, case, work)
+    grid_end = (199999 + 0.5) * 0.01
+    frequencies = [float(line.split()[0]) for line in case.data.decode().splitlines()[3:] if line.strip()]
+    above = sum(1 for f in frequencies if grid_end <= f <= 10000)
+    status = page.script("return document.getElementById('status').textContent")
+    told = "its 199,999 bands end at 2,000 Hz, so {:,} points up to 10,000 Hz are in no band".format(above)
+    check(status.startswith("Converted: ") and told in status,
+          "the status %r does not say that the grid ended early, leaving out %d points" % (status, above))
+
+
 def check_untidy(page, program, work):
     """Untidy files convert as the program converts them, and plot, without keeping the page busy.
 
@@ -731,6 +746,7 @@ def test_engine(engine, args, program, work, downloads):
             convert_case(page, program, case, work)
         check_exports(page, program, work)
         check_separator_advice(page, program, work)
+        check_grid_ends_early(page, program, work)
         check_untidy(page, program, work)
         check_stale(page, program, work)
         check_fields(page, work)
