@@ -66,11 +66,19 @@ const corvalenEngineClient = (() => {
       if (ending) ending.settle(value);
     }
 
+    // What a reply carries, without the words of the exchange.
+    function contentOf(message) {
+      const content = {...message};
+      delete content.kind;
+      delete content.run;
+      delete content.plotFollows;
+      return content;
+    }
+
     function receive(message) {
       if (looking && message.run === looking.run) {
         if (message.kind === 'recognised') {
-          const {kind, run, ...found} = message;
-          endLooking({ended: 'recognised', ...found});
+          endLooking({ended: 'recognised', ...contentOf(message)});
         } else {
           endLooking({ended: 'couldNotRun', message: message.message});
         }
@@ -83,9 +91,8 @@ const corvalenEngineClient = (() => {
       } else if (message.kind === 'failure') {
         end({ended: 'couldNotRun', message: message.message});
       } else {
-        const {kind, run, plotFollows, ...result} = message;
-        current.settle({ended: 'ran', ...result, plot: current.plot});
-        if (!plotFollows) end(null);
+        current.settle({ended: 'ran', ...contentOf(message), plot: current.plot});
+        if (!message.plotFollows) end(null);
       }
     }
 
