@@ -29,9 +29,9 @@
 namespace corvalen {
 namespace {
 
-constexpr std::uint64_t kSmallest17Digits = kPowersOfTen[16];
-constexpr std::uint64_t kSmallest18Digits = kPowersOfTen[17];
-constexpr std::uint64_t kSmallest19Digits = kPowersOfTen[18];
+constexpr std::uint64_t kSmallest17Digits = kPlaceValues[16];
+constexpr std::uint64_t kSmallest18Digits = kPlaceValues[17];
+constexpr std::uint64_t kSmallest19Digits = kPlaceValues[18];
 
 // The smallest subnormal has e = -324; one more for a low decade estimate.
 constexpr int kLargestScale = 16 + 324 + 1;
@@ -65,9 +65,9 @@ bool roundScaled(std::uint64_t significand, int binaryExponent, int exponent, De
     if (scale < 0 || scale > kLargestScale) return false;
     const TruncatedPower& power = powerOfFive(scale);
     // significand * leading = high * 2^64 + lowBits, below 2^181.
-    const Uint128 lowPart = multiply64(significand, power.low);
-    const Uint128 high = multiply64(significand, power.high) + Uint128{high64(lowPart)};
-    const std::uint64_t lowBits = low64(lowPart);
+    const Product192 product = multiplyByLeadingBits(significand, power);
+    const Uint128 high = (Uint128{product.high} << 64) + Uint128{product.middle};
+    const std::uint64_t lowBits = product.low;
     // x * 10^s = P * 2^-dropped, P = high * 2^64 + lowBits, where the power
     // is exact; beyond, x * 10^s lies in [P, P + significand) * 2^-dropped.
     const int dropped = -(binaryExponent + scale + power.shift);
@@ -97,11 +97,18 @@ Decimal17 roundFromExpansion(double value) {
 
 }  // namespace
 
+bool detail::roundTo17DigitsByProduct(double value, Decimal17& out) {
+    // A zero or non-finite value decodes to a zero significand, whose product
+    // has no 17 digits.
+    const BinaryDouble decoded = decodeDouble(value);
+    return roundScaled(decoded.significand, decoded.exponent, decimalExponentEstimate(decoded), out);
+}
+
 Decimal17 roundTo17Digits(double value) {
     const BinaryDouble decoded = decodeDouble(value);
     if (decoded.kind == DoubleKind::Zero || !isFinite(decoded.kind)) return {0, 0};
     Decimal17 result;
-    if (roundScaled(decoded.significand, decoded.exponent, decimalExponentEstimate(decoded), result)) return result;
+    if (detail::roundTo17DigitsByProduct(value, result)) return result;
     return roundFromExpansion(value);
 }
 

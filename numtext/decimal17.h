@@ -24,4 +24,14 @@ struct Decimal17 {
 // expansion.
 Decimal17 roundTo17Digits(double value);
 
+namespace detail {
+
+// The fast path alone: |value| rounded by one product with a power of five,
+// or false where that product cannot decide, and for zeros, infinities,
+// NaNs and values of 10^17 or more, which the exact expansion then takes
+// (decimal17.cpp).
+bool roundTo17DigitsByProduct(double value, Decimal17& out);
+
+}  // namespace detail
+
 }  // namespace corvalen

@@ -16,8 +16,10 @@
 
 namespace corvalen {
 
-// 10^0 to 10^19, every power of ten that fits in 64 bits.
-inline constexpr std::uint64_t kPowersOfTen[] = {
+// The place values of a 64-bit integer's decimal digits, 10^0 to 10^19:
+// for counting an integer's digits and cutting it at a digit, here and in
+// the formatter.
+inline constexpr std::uint64_t kPlaceValues[] = {
     1, 10, 100, 1'000, 10'000, 100'000, 1'000'000, 10'000'000, 100'000'000, 1'000'000'000,
     10'000'000'000, 100'000'000'000, 1'000'000'000'000, 10'000'000'000'000, 100'000'000'000'000,
     1'000'000'000'000'000, 10'000'000'000'000'000, 100'000'000'000'000'000, 1'000'000'000'000'000'000,
@@ -50,7 +52,7 @@ inline bool readEightDigits(const char* bytes, std::uint64_t& value) {
 // log10(2) (1233 / 4096, a little below it) is the length or one short of it.
 constexpr int decimalLength(std::uint64_t value) {
     const int estimate = (static_cast<int>(std::bit_width(value | 1)) * 1233) >> 12;
-    return estimate + ((value | 1) >= kPowersOfTen[estimate] ? 1 : 0);
+    return estimate + ((value | 1) >= kPlaceValues[estimate] ? 1 : 0);
 }
 
 inline constexpr char kDigitPairs[] =

@@ -36,7 +36,7 @@ namespace {
 // place above; below that there is not even half a unit.
 std::uint64_t roundToLeadingDigits(std::uint64_t digits, int kept) {
     if (kept < 0) return 0;
-    const std::uint64_t unit = kPowersOfTen[17 - kept];
+    const std::uint64_t unit = kPlaceValues[17 - kept];
     return digits / unit + (2 * (digits % unit) >= unit ? 1 : 0);
 }
 
@@ -70,10 +70,35 @@ bool roundClearOfTie(double scaled, std::uint64_t& rounded) {
 bool scaleToFiveDigits(double magnitude, int exponent, double& scaled) {
     const int scale = 4 - exponent;
     const auto index = static_cast<std::size_t>(scale < 0 ? -scale : scale);
-    if (index >= kExactPowersOfTen.size()) return false;
-    scaled = scale >= 0 ? magnitude * kExactPowersOfTen[index] : magnitude / kExactPowersOfTen[index];
+    if (index >= kShortcutScales.size()) return false;
+    scaled = scale >= 0 ? magnitude * kShortcutScales[index] : magnitude / kShortcutScales[index];
     return true;
 }
+
+}  // namespace
+
+bool detail::fixed2ByProduct(double magnitude, std::uint64_t& hundredths) {
+    return magnitude < kFixedShortcutLimit && roundClearOfTie(magnitude * 100.0, hundredths);
+}
+
+bool detail::exp4ByProduct(double magnitude, const BinaryDouble& decoded, std::uint32_t& mantissa, int& exponent) {
+    exponent = decimalExponentEstimate(decoded);  // floor(log10 |x|), or one less
+    double scaled = 0.0;
+    bool clear = scaleToFiveDigits(magnitude, exponent, scaled);
+    if (clear && scaled >= 1e5) clear = scaleToFiveDigits(magnitude, ++exponent, scaled);
+    std::uint64_t rounded = 0;
+    // Just below 10^4 only by the product's rounding: then it rounds up to it.
+    if (!clear || !roundClearOfTie(scaled, rounded) || rounded < 10'000) return false;
+    // 9.99995 rounds to 10.0000, which is 1.0000 of the next decade.
+    if (rounded == 100'000) {
+        rounded = 10'000;
+        ++exponent;
+    }
+    mantissa = static_cast<std::uint32_t>(rounded);
+    return true;
+}
+
+namespace {
 
 // ---- digits
 
@@ -87,12 +112,12 @@ struct Fixed2Digits {
 
 Fixed2Digits fixed2Digits(double magnitude) {
     std::uint64_t hundredths = 0;
-    if (magnitude < kFixedShortcutLimit && roundClearOfTie(magnitude * 100.0, hundredths)) return {hundredths, 0};
+    if (detail::fixed2ByProduct(magnitude, hundredths)) return {hundredths, 0};
     const Decimal17 rounded = roundTo17Digits(magnitude);
     if (rounded.digits == 0) return {0, 0};
     const int kept = rounded.exponent + 3;  // the digits down to the hundredths
     if (kept <= 17) return {roundToLeadingDigits(rounded.digits, kept), 0};
-    if (kept <= 19) return {rounded.digits * kPowersOfTen[kept - 17], 0};
+    if (kept <= 19) return {rounded.digits * kPlaceValues[kept - 17], 0};
     return {rounded.digits, kept - 17};
 }
 
@@ -105,20 +130,13 @@ struct Exp4Digits {
 
 Exp4Digits exp4Digits(double magnitude, const BinaryDouble& decoded) {
     if (decoded.kind == DoubleKind::Zero) return {0, 0};
-    std::uint64_t mantissa = 0;
-    int exponent = decimalExponentEstimate(decoded);  // floor(log10 |x|), or one less
-    double scaled = 0.0;
-    bool clear = scaleToFiveDigits(magnitude, exponent, scaled);
-    if (clear && scaled >= 1e5) clear = scaleToFiveDigits(magnitude, ++exponent, scaled);
-    // Just below 10^4 only by the product's rounding: then it rounds up to it.
-    clear = clear && roundClearOfTie(scaled, mantissa) && mantissa >= 10'000;
-    if (!clear) [[unlikely]] {
-        const Decimal17 rounded = roundTo17Digits(magnitude);
-        mantissa = roundToLeadingDigits(rounded.digits, 5);
-        exponent = rounded.exponent;
-    }
-    if (mantissa == 100'000) return {10'000, exponent + 1};  // 9.99995 -> 10.0000 -> 1.0000e+1
-    return {static_cast<std::uint32_t>(mantissa), exponent};
+    std::uint32_t mantissa = 0;
+    int exponent = 0;
+    if (detail::exp4ByProduct(magnitude, decoded, mantissa, exponent)) [[likely]] return {mantissa, exponent};
+    const Decimal17 rounded = roundTo17Digits(magnitude);
+    const std::uint64_t rounded5 = roundToLeadingDigits(rounded.digits, 5);
+    if (rounded5 == 100'000) return {10'000, rounded.exponent + 1};  // 9.99995 -> 10.0000 -> 1.0000e+1
+    return {static_cast<std::uint32_t>(rounded5), rounded.exponent};
 }
 
 // ---- layout
@@ -155,7 +173,7 @@ std::size_t layOutFixed2(bool negative, const Fixed2Digits& digits, int width, c
     // number is counted.
     const std::size_t beside = (negative ? 1U : 0U) + 1;
     const std::size_t room = std::max(fieldWidth(width), beside + 3) - beside;
-    const bool fits = digits.zeros == 0 && room < std::size(kPowersOfTen) && digits.hundredths < kPowersOfTen[room];
+    const bool fits = digits.zeros == 0 && room < std::size(kPlaceValues) && digits.hundredths < kPlaceValues[room];
     const auto digitCount =
         fits ? room : static_cast<std::size_t>(std::max(decimalLength(digits.hundredths) + digits.zeros, 3));
     std::size_t total = 0;

@@ -40,7 +40,10 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <limits>
+
+#include "numtext/binary_double.h"
 
 namespace corvalen {
 
@@ -75,5 +78,18 @@ std::size_t formatFixed2(double value, int width, char* out);
 // "%<width>.4e" with a three-digit exponent: writes into out, which holds
 // maxExp4Length(width) bytes, and returns the length.
 std::size_t formatExp4(double value, int width, char* out);
+
+namespace detail {
+
+// The formats' shortcut alone, for the tests that hold it to deciding
+// nearly every value a record holds: the printed digits of a magnitude by
+// one double product, or false where only the two exact steps can tell.
+// "%.2lf": the value in hundredths. "%.4e": d.dddd as 10000..99999 and the
+// decimal exponent.
+bool fixed2ByProduct(double magnitude, std::uint64_t& hundredths);
+// `decoded` is the magnitude's decodeDouble, which the formats have at hand.
+bool exp4ByProduct(double magnitude, const BinaryDouble& decoded, std::uint32_t& mantissa, int& exponent);
+
+}  // namespace detail
 
 }  // namespace corvalen

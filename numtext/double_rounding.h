@@ -23,14 +23,15 @@ static_assert(FLT_EVAL_METHOD == 0,
 
 namespace corvalen {
 
-// 10^0 to 10^22, every power of ten that a double holds exactly (5^22 <
-// 2^53), each made exactly from the one before: the scales by which the
-// shortcuts multiply and divide.
-inline constexpr auto kExactPowersOfTen = [] {
+// The scales of the one-operation shortcuts between text and doubles (the
+// number conversion's and the formatter's), by which they multiply and
+// divide: 10^0 to 10^22, every power of ten that a double holds exactly
+// (5^22 < 2^53), each made exactly from the one before.
+inline constexpr auto kShortcutScales = [] {
     std::array<double, 23> powers{};
     for (double power = 1.0; double& entry : powers) entry = std::exchange(power, power * 10.0);
     return powers;
 }();
-static_assert(kExactPowersOfTen[22] == 1e22);
+static_assert(kShortcutScales[22] == 1e22);
 
 }  // namespace corvalen

@@ -35,20 +35,12 @@ void exactDecimal(double value, ExactDecimal& out);
 // (significand, exponent) pair or a halfway point's (2m + 1, q - 1).
 void exactDecimal(std::uint64_t significand, int binaryExponent, ExactDecimal& out);
 
-// A positive decimal number given by its digits: 0.d1d2...d(count) *
-// 10^pointPosition with d1 != 0, and beyond the digits given only zeros,
-// unless `truncated` says that a dropped one was not.
-struct DecimalDigits {
-    const char* digits;
-    std::size_t count;
-    bool truncated;
-    std::int64_t pointPosition;
-};
+struct ScannedNumber;
 
-// The sign of number - significand * 2^binaryExponent, for a non-zero
-// significand, as comparing the number with that value's exact expansion
-// would give it. A truncated number must have more digits than any
-// expansion (kMaxExactDigits or more), so that its given ones decide.
-int compareWithExpansion(const DecimalDigits& number, std::uint64_t significand, int binaryExponent);
+// The sign of |number| - significand * 2^binaryExponent, for a non-zero
+// scanned number (number_scan.h) and a non-zero significand, as comparing
+// the number's digits with that value's exact expansion gives it: the
+// number conversion's exact step.
+int compareWithExpansion(const ScannedNumber& number, std::uint64_t significand, int binaryExponent);
 
 }  // namespace corvalen

@@ -35,16 +35,12 @@
 #include "numtext/number_scan.h"
 
 #include <algorithm>
-#include <array>
 #include <bit>
 #include <cstdint>
-#include <utility>
 
 #include "numtext/binary_double.h"
-#include "numtext/decimal_digits.h"
 #include "numtext/exact_decimal.h"
 #include "numtext/powers_of_five.h"
-#include "numtext/wide_uint.h"
 
 namespace corvalen {
 namespace {
@@ -55,20 +51,6 @@ constexpr int kSubnormalExponent = -1074;
 constexpr std::uint64_t kAllOnes = ~std::uint64_t{0};
 
 // ---- the product
-
-// significand * power, 192 bits in three words.
-struct Product192 {
-    std::uint64_t high;
-    std::uint64_t middle;
-    std::uint64_t low;
-};
-
-Product192 multiply(std::uint64_t significand, const TruncatedPower& power) {
-    const Uint128 lowPart = multiply64(significand, power.low);
-    const Uint128 highPart = multiply64(significand, power.high);
-    const Uint128 middle = Uint128{low64(highPart)} + Uint128{high64(lowPart)};
-    return {high64(highPart) + high64(middle), low64(middle), low64(lowPart)};
-}
 
 // The bits of the double of units * 2^unitExponent, where units counts units
 // in the last place of that double's binade: above 2^53 - 1 it carries into
@@ -86,7 +68,7 @@ std::uint64_t doubleBits(std::uint64_t units, int unitExponent) {
 inline std::uint64_t roundProduct(std::uint64_t w, int fives, int twos) {
     const int normalisation = std::countl_zero(w);
     const TruncatedPower& power = powerOfFive(fives);
-    const Product192 p = multiply(w << normalisation, power);
+    const Product192 p = multiplyByLeadingBits(w << normalisation, power);
     // The number is V * 2^scale, and P has 191 or 192 bits, as V has unless
     // the bits that the exact step looks at carry.
     const int scale = power.shift + twos - normalisation;
@@ -113,19 +95,13 @@ inline std::uint64_t roundProduct(std::uint64_t w, int fives, int twos) {
     return doubleBits(units + (pastHalf ? 1 : 0), unitExponent);
 }
 
-// 5^0 to 5^27, the powers of five that can divide a 64-bit w. Where one
+// 5^27 is the largest power of five that can divide a 64-bit w. Where one
 // divides w, w * 10^-t = (w / 5^t) * 2^-t is a binary fraction, which may
 // be a double or a halfway point itself: the truncated 5^-t, a little
 // below the true one, then leaves P just below a point of the grid, and
 // only the exact quotient decides. Decimals such as 1.25 and 100 written
 // with 19 digits, as numpy writes them, are such fractions.
 constexpr int kLargestDividingFive = 27;
-constexpr auto kPowersOfFiveIn64Bits = [] {
-    std::array<std::uint64_t, kLargestDividingFive + 1> powers{};
-    std::uint64_t power = 1;
-    for (std::uint64_t& entry : powers) entry = std::exchange(power, power * 5);
-    return powers;
-}();
 
 // ---- the exact step
 
@@ -135,12 +111,12 @@ constexpr auto kPowersOfFiveIn64Bits = [] {
 // Never inlined: with its two further products in the common path, that
 // path keeps more registers and saves them on every call.
 [[gnu::noinline]] std::uint64_t reconsiderProduct(const ScannedNumber& number, int q, std::uint64_t bits) {
-    const std::uint64_t w = number.leadingValue;
+    const std::uint64_t w = number.mantissa;
     if ((bits & detail::kProductUndecided) != 0 && q < 0 && q >= -kLargestDividingFive) {
-        const std::uint64_t power = kPowersOfFiveIn64Bits[static_cast<std::size_t>(-q)];
+        const std::uint64_t power = powerOfFiveIn64Bits(-q);
         if (w % power == 0) bits = roundProduct(w / power, 0, q);
     }
-    if (number.significantCount > kLeadingDigits && (bits & detail::kProductUndecided) == 0) {
+    if (number.digitCount > kLeadingDigits && (bits & detail::kProductUndecided) == 0) {
         if (roundProduct(w + 1, q, q) != bits) bits |= detail::kProductUndecided;
     }
     return bits;
@@ -149,40 +125,29 @@ constexpr auto kPowersOfFiveIn64Bits = [] {
 }  // namespace
 
 std::uint64_t detail::roundByProduct(const ScannedNumber& number) {
-    // 0.d1d2... * 10^P lies in [10^(P-1), 10^P): above the largest double
-    // for P > 309, below half the smallest subnormal for P < -323.
-    if (number.pointPosition > 309) return kInfinityBits;
-    if (number.pointPosition < -323) return 0;
-    const auto leadingCount = static_cast<int>(std::min<std::int64_t>(number.significantCount, kLeadingDigits));
-    const int q = static_cast<int>(number.pointPosition) - leadingCount;
-    const std::uint64_t bits = roundProduct(number.leadingValue, q, q);
-    if ((bits & kProductUndecided) != 0 || number.significantCount > kLeadingDigits) [[unlikely]] {
+    // w * 10^q with 1 <= w < 10^19, or below w + 1: at least 10^309, above
+    // the largest double, for q > 308; below 10^-324, less than half the
+    // smallest subnormal, for q < -342.
+    if (number.exponent > 308) return kInfinityBits;
+    if (number.exponent < kSmallestFivePower) return 0;
+    const auto q = static_cast<int>(number.exponent);
+    const std::uint64_t bits = roundProduct(number.mantissa, q, q);
+    if ((bits & kProductUndecided) != 0 || number.digitCount > kLeadingDigits) [[unlikely]] {
         return reconsiderProduct(number, q, bits);
     }
     return bits;
 }
-
-static_assert(kMaxSignificantDigits >= kMaxExactDigits, "a truncated number must keep more digits than any expansion has");
 
 // Never inlined, like the product's second looks: the reader inlines the
 // conversion into its loop (spectrum_reader.cpp), where this step's digits
 // and expansion would take the registers of every number.
 [[gnu::noinline]] std::uint64_t detail::nearestByHalfwayPoint(const ScannedNumber& number, std::uint64_t below) {
     if (below >= kInfinityBits) return kInfinityBits;
-    // The kept digits in one run: the leading ones were accumulated as an integer.
-    char digits[kMaxSignificantDigits];
-    const auto keptCount = std::min<std::int64_t>(number.significantCount, kMaxSignificantDigits);
-    const auto count = static_cast<std::size_t>(keptCount);
-    const auto leadingCount = static_cast<int>(std::min<std::int64_t>(keptCount, kLeadingDigits));
-    writeDigitsBackward(digits + leadingCount, number.leadingValue, leadingCount);
-    std::copy(number.digits + leadingCount, number.digits + count, digits + leadingCount);
-
     // The halfway point to the next double up, (2m + 1) * 2^(q - 1); it rounds
     // up past it, and on it when this double's significand is odd.
     const BinaryDouble decoded = decodeDouble(bit_cast<double>(below));
     const int exponent = decoded.kind == DoubleKind::Zero ? kSubnormalExponent : decoded.exponent;
-    const int order = compareWithExpansion({digits, count, number.truncated, number.pointPosition},
-                                           2 * decoded.significand + 1, exponent - 1);
+    const int order = compareWithExpansion(number, 2 * decoded.significand + 1, exponent - 1);
     return order > 0 || (order == 0 && (below & 1) != 0) ? below + 1 : below;
 }
 

@@ -59,17 +59,21 @@ constexpr int kMaxSignificantDigits = 800;
 // scanning: most numbers have no more, and convert without a second pass.
 constexpr int kLeadingDigits = 19;
 
-// value = (-1)^negative * 0.d1d2...dn * 10^pointPosition with d1 != 0, where
-// n = significantCount (trailing zeros included); zero has n = 0. The first
-// min(n, 19) digits are the integer leadingValue; digits 20 to 800 stand in
-// digits[19..799] as characters; `truncated` says a later digit was non-zero.
+// The one record of a scanned number, which every conversion step reads:
+// value = (-1)^negative * mantissa * 10^exponent for a number of at most 19
+// significant digits, digitCount of them (trailing zeros included, the
+// first non-zero). A longer number goes on below that: mantissa holds its
+// first 19 digits, so its value lies in [mantissa, mantissa + 1) *
+// 10^exponent, digits 20 to 800 stand in digits[19..799] as characters, and
+// `truncated` says a later digit was non-zero. Zero has no digits, and
+// mantissa and exponent 0.
 struct ScannedNumber {
     ScanReason reason;
     bool negative;
     bool truncated;
-    std::int64_t significantCount;
-    std::uint64_t leadingValue;
-    std::int64_t pointPosition;
+    std::int64_t digitCount;
+    std::uint64_t mantissa;
+    std::int64_t exponent;
     char digits[kMaxSignificantDigits];
     // Set once a number scanned into this record had eight or more digits
     // after its point. A file's numbers are written alike, so the next scans
@@ -100,28 +104,25 @@ namespace detail {
 // zero or infinity anyway; saturating keeps the arithmetic in range.
 constexpr std::int64_t kExponentBound = 100'000'000'000LL;
 
-// Character stores may alias the source's own pointers, so the digit loop
-// keeps its state in locals and writes characters only past the 19th digit.
-struct MantissaScan {
-    std::uint64_t leadingValue = 0;
-    std::int64_t significantCount = 0;
-};
-
-// Leading zeros leave the value 0 and so are not counted: a test of the
-// digit itself would be a branch that numbers such as 0.5 and 1.5, mixed
-// in a column, send either way.
-inline void takeMantissaDigit(MantissaScan& mantissa, ScannedNumber& out, int c) {
-    if (mantissa.significantCount < kLeadingDigits) {
-        mantissa.leadingValue = mantissa.leadingValue * 10 + static_cast<unsigned>(c - '0');
-        mantissa.significantCount += mantissa.leadingValue != 0 ? 1 : 0;
+// One digit into the mantissa and the count of digits, which the digit loop
+// keeps in locals: character stores may alias the source's own pointers, so
+// the record's fields would be stored and loaded again at every digit. Only
+// characters past the 19th digit are written to the record. Leading zeros
+// leave the mantissa 0 and so are not counted: a test of the digit itself
+// would be a branch that numbers such as 0.5 and 1.5, mixed in a column,
+// send either way.
+inline void takeMantissaDigit(std::uint64_t& mantissa, std::int64_t& count, ScannedNumber& out, int c) {
+    if (count < kLeadingDigits) {
+        mantissa = mantissa * 10 + static_cast<unsigned>(c - '0');
+        count += mantissa != 0 ? 1 : 0;
         return;
     }
-    if (mantissa.significantCount < kMaxSignificantDigits) {
-        out.digits[mantissa.significantCount] = static_cast<char>(c);
+    if (count < kMaxSignificantDigits) {
+        out.digits[count] = static_cast<char>(c);
     } else if (c != '0') {
         out.truncated = true;
     }
-    ++mantissa.significantCount;
+    ++count;
 }
 
 // Bytes already in memory, read through a source's peek and advance. Kept in
@@ -144,13 +145,13 @@ struct ByteWindow {
 // they fit in the first 19: the long runs after the point that numpy and
 // round-trip formats write.
 template <class Source>
-bool takeEightDigits(Source& in, MantissaScan& mantissa) {
+bool takeEightDigits(Source& in, std::uint64_t& mantissa, std::int64_t& count) {
     if constexpr (requires(std::uint64_t value) { in.takeEightDigits(value); }) {
-        if (mantissa.significantCount > kLeadingDigits - 8) return false;
+        if (count > kLeadingDigits - 8) return false;
         std::uint64_t value;
         if (!in.takeEightDigits(value)) return false;
-        mantissa.leadingValue = mantissa.leadingValue * 100'000'000 + value;
-        mantissa.significantCount += 8;
+        mantissa = mantissa * 100'000'000 + value;
+        count += 8;
         return true;
     } else {
         return false;
@@ -162,9 +163,9 @@ template <class Source>
 void scanToken(Source& in, ScannedNumber& out) {
     out.negative = false;
     out.truncated = false;
-    out.significantCount = 0;
-    out.leadingValue = 0;
-    out.pointPosition = 0;
+    out.digitCount = 0;
+    out.mantissa = 0;
+    out.exponent = 0;
 
     int c = in.peek();
     if (c < 0) {
@@ -177,41 +178,42 @@ void scanToken(Source& in, ScannedNumber& out) {
         c = in.peek();
     }
 
-    MantissaScan mantissa;
+    std::uint64_t mantissa = 0;
+    std::int64_t count = 0;
     bool sawDigit = false;
     for (; isDigit(c); in.advance(), c = in.peek()) {
         sawDigit = true;
-        takeMantissaDigit(mantissa, out, c);
+        takeMantissaDigit(mantissa, count, out, c);
     }
     // Digits before the point place it; zeros right after it move it left
     // until the first significant digit, from which a long run may follow.
-    std::int64_t point = mantissa.significantCount;
+    std::int64_t point = count;
     if (c == '.') {
         in.advance();
         c = in.peek();
-        if (mantissa.significantCount == 0) {
+        if (count == 0) {
             for (; c == '0'; in.advance(), c = in.peek()) {
                 sawDigit = true;
                 --point;
             }
         }
-        const std::int64_t runStart = mantissa.significantCount;
+        const std::int64_t runStart = count;
         if (out.longRuns) {
-            while (takeEightDigits(in, mantissa)) sawDigit = true;
+            while (takeEightDigits(in, mantissa, count)) sawDigit = true;
             c = in.peek();
         }
         for (; isDigit(c); in.advance(), c = in.peek()) {
             sawDigit = true;
-            takeMantissaDigit(mantissa, out, c);
+            takeMantissaDigit(mantissa, count, out, c);
         }
-        if (mantissa.significantCount - runStart >= 8) out.longRuns = true;
+        if (count - runStart >= 8) out.longRuns = true;
     }
     if (!sawDigit) {
         out.reason = ScanReason::NonNumericText;
         return;
     }
 
-    std::int64_t exponent = 0;
+    std::int64_t written = 0;  // the exponent as written
     if (c == 'e' || c == 'E') {
         in.advance();
         c = in.peek();
@@ -222,14 +224,19 @@ void scanToken(Source& in, ScannedNumber& out) {
             c = in.peek();
         }
         for (; isDigit(c); in.advance(), c = in.peek()) {
-            if (exponent < detail::kExponentBound) exponent = exponent * 10 + (c - '0');
+            if (written < detail::kExponentBound) written = written * 10 + (c - '0');
         }
-        if (negativeExponent) exponent = -exponent;
+        if (negativeExponent) written = -written;
     }
 
-    out.significantCount = mantissa.significantCount;
-    out.leadingValue = mantissa.leadingValue;
-    out.pointPosition = mantissa.significantCount == 0 ? 0 : point + exponent;
+    // The place of the mantissa's last digit: the point's, less the digits
+    // the mantissa holds (all but those past the 19th), moved by the
+    // exponent as written.
+    out.digitCount = count;
+    out.mantissa = mantissa;
+    std::int64_t exponent = point - count + written;
+    if (count > kLeadingDigits) [[unlikely]] exponent += count - kLeadingDigits;
+    out.exponent = count == 0 ? 0 : exponent;
     out.reason = ScanReason::Ok;
 }
 
@@ -296,18 +303,15 @@ double toDoubleBeyondShortcut(const ScannedNumber& number);
 // numbers in a spectrum file have few digits and a small exponent, and they
 // are converted exactly by one multiplication or division of two exactly
 // representable doubles, which IEEE arithmetic rounds correctly where each
-// operation rounds straight to double (double_rounding.h).
+// operation rounds straight to double (double_rounding.h). A mantissa within
+// 2^53 has at most 16 digits, so it is the whole number; zero is one too.
 inline double toDouble(const ScannedNumber& number) {
-    if (number.significantCount == 0) return number.negative ? -0.0 : 0.0;
-    if (number.significantCount <= kLeadingDigits) {
-        const std::uint64_t mantissa = number.leadingValue;
-        const std::int64_t power = number.pointPosition - number.significantCount;
-        if (mantissa <= detail::kExactIntegerLimit && power >= -22 && power <= 22) {
-            double value = static_cast<double>(mantissa);
-            value = power < 0 ? value / kExactPowersOfTen[static_cast<std::size_t>(-power)]
-                              : value * kExactPowersOfTen[static_cast<std::size_t>(power)];
-            return number.negative ? -value : value;
-        }
+    const std::int64_t power = number.exponent;
+    if (number.mantissa <= detail::kExactIntegerLimit && power >= -22 && power <= 22) {
+        double value = static_cast<double>(number.mantissa);
+        value = power < 0 ? value / kShortcutScales[static_cast<std::size_t>(-power)]
+                          : value * kShortcutScales[static_cast<std::size_t>(power)];
+        return number.negative ? -value : value;
     }
     return detail::toDoubleBeyondShortcut(number);
 }

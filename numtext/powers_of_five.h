@@ -1,4 +1,4 @@
-// The leading 128 bits of 5^s for every s that the conversions between decimals and doubles scale by, computed by the compiler.
+// The leading 128 bits of 5^s for every s that the conversions between decimals and doubles scale by, computed and proven by the compiler, and the one product with them.
 //
 // Both conversions multiply a 64-bit significand by a power of five and
 // read the double or the decimal digits off the top of the product: the
@@ -6,10 +6,10 @@
 // subnormal), the number conversion by 5^q for q = -342..308 (a number of up
 // to 19 leading digits anywhere in the range of a double). A table typed in
 // by hand could hold a wrong digit that only one input in millions meets, so
-// the compiler computes it from exact big integers of 32-bit words, and
-// static_asserts prove the negative half by multiplying each entry back.
-// The positive half is the exact power, truncated; the negative half is
-// floor(2^K / 5^t) for a fixed K, divided by 5 once per entry, which is
+// the compiler computes it with the exact integers of exact_integer.h and
+// static_asserts prove every entry by multiplying it back. The positive half
+// is the exact power, truncated; the negative half is floor(2^K / 5^t) for a
+// K fixed in each piece of the table, divided by 5 once per entry, which is
 // exact because floor(floor(a / b) / c) = floor(a / (b c)), and truncated.
 #pragma once
 
@@ -17,6 +17,9 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+
+#include "numtext/exact_integer.h"
+#include "numtext/wide_uint.h"
 
 namespace corvalen {
 
@@ -29,132 +32,160 @@ struct TruncatedPower {
     int shift;
 };
 
+// significand * leading, 192 bits in three words.
+struct Product192 {
+    std::uint64_t high;
+    std::uint64_t middle;
+    std::uint64_t low;
+};
+
+// The product of a significand and a power's leading 128 bits, from two
+// 64x64-bit products: the one multiplication of both conversions.
+constexpr Product192 multiplyByLeadingBits(std::uint64_t significand, const TruncatedPower& power) {
+    const Uint128 lowPart = multiply64(significand, power.low);
+    const Uint128 highPart = multiply64(significand, power.high);
+    const Uint128 middle = Uint128{low64(highPart)} + Uint128{high64(lowPart)};
+    return {high64(highPart) + high64(middle), low64(middle), low64(lowPart)};
+}
+
 constexpr int kSmallestFivePower = -342;
 constexpr int kLargestFivePower = 341;
 
 namespace detail {
 
-// A non-negative integer of 32-bit words, lowest first, large enough for
-// 2^927, the start of the negative half.
-struct ExactInteger {
-    std::uint32_t word[30] = {};
-    int size = 1;
-
-    constexpr int bitLength() const {
-        return 32 * (size - 1) + static_cast<int>(std::bit_width(word[size - 1]));
+// The leading 128 bits of a non-zero n, with zeros below a shorter one. Its
+// binary words come from the lowest, as the remainders of dividing by 2^32;
+// the last five of them hold the leading 128 bits and up to 32 more.
+constexpr TruncatedPower leading128Bits(const ExactInteger& value) {
+    ExactInteger n = value;
+    std::uint64_t words[5] = {};  // the highest last
+    int count = 0;
+    while (n.size > 0) {
+        for (int i = 0; i < 4; ++i) words[i] = words[i + 1];
+        words[4] = divideBy(n, std::uint64_t{1} << 32);
+        ++count;
     }
-    constexpr std::uint32_t bit(int index) const {
-        return index < 0 ? 0U : (word[index / 32] >> (index % 32)) & 1U;
-    }
-};
-
-// The leading 128 bits, with zeros below a shorter integer.
-constexpr TruncatedPower leading128Bits(const ExactInteger& n) {
-    const int length = n.bitLength();
-    std::uint64_t high = 0;
-    std::uint64_t low = 0;
-    for (int index = length - 1; index >= length - 128; --index) {
-        high = (high << 1) | (low >> 63);
-        low = (low << 1) | n.bit(index);
-    }
-    return {high, low, length - 128};
+    // The five words hold 128 + top bits; the leading 128 are them shifted by top.
+    const int top = static_cast<int>(std::bit_width(words[4]));
+    const std::uint64_t middle = (words[3] << 32) | words[2];
+    const std::uint64_t low = (words[1] << 32) | words[0];
+    return {(words[4] << (64 - top)) | (middle >> top), (middle << (64 - top)) | (low >> top),
+            32 * (count - 1) + top - 128};
 }
 
-constexpr void multiplyBy(ExactInteger& n, std::uint32_t factor) {
-    std::uint64_t carry = 0;
-    for (int i = 0; i < n.size; ++i) {
-        const std::uint64_t product = std::uint64_t{n.word[i]} * factor + carry;
-        n.word[i] = static_cast<std::uint32_t>(product);
-        carry = product >> 32;
+// The entries for 5^s, s = First..First + kPieceSize - 1, all of one sign:
+// one piece of the table, within a compiler's step limit for one constant
+// expression. A negative piece takes floor(2^K / 5^t) for t = -s, with K
+// large enough that the smallest still has 128 bits: 5^t has fewer than
+// 2.33 t bits.
+constexpr int kPieceSize = 114;
+template <int First>
+constexpr std::array<TruncatedPower, kPieceSize> powersOfFiveFrom() {
+    static_assert(First >= 0 || First + kPieceSize <= 0, "a piece of one sign");
+    std::array<TruncatedPower, kPieceSize> piece{};
+    ExactInteger n{{1}, 1};
+    if constexpr (First >= 0) {
+        multiplyByPowerOf<5, 13>(n, First);
+        for (TruncatedPower& entry : piece) {
+            entry = leading128Bits(n);
+            multiplyBy(n, 5);
+        }
+    } else {
+        constexpr int kExponent = 128 + (233 * -First + 99) / 100;
+        multiplyByPowerOf<2, 30>(n, kExponent);
+        for (int t = 1; t < -(First + kPieceSize - 1); ++t) divideBy(n, 5);
+        for (std::size_t i = kPieceSize; i-- > 0;) {
+            divideBy(n, 5);
+            piece[i] = leading128Bits(n);
+            piece[i].shift -= kExponent;
+        }
     }
-    if (carry != 0) n.word[n.size++] = static_cast<std::uint32_t>(carry);
+    return piece;
 }
 
-constexpr void divideBy5(ExactInteger& n) {
-    std::uint64_t remainder = 0;
-    for (int i = n.size; i-- > 0;) {
-        const std::uint64_t current = (remainder << 32) | n.word[i];
-        n.word[i] = static_cast<std::uint32_t>(current / 5);
-        remainder = current % 5;
-    }
-    while (n.size > 1 && n.word[n.size - 1] == 0) --n.size;
-}
-
-// 2^K for the negative half: floor(2^K / 5^342) must still have 128 bits,
-// and 5^342 has 795.
-constexpr int kNegativeHalfExponent = 927;
+// Each piece is a constant expression of its own.
+template <int First>
+inline constexpr auto kPowersOfFiveFrom = powersOfFiveFrom<First>();
 
 }  // namespace detail
 
-inline constexpr auto kPowersOfFive = [] {
+// The factors of the products, of both conversions: the leading 128 bits of
+// 5^s, s = kSmallestFivePower..kLargestFivePower, indexed from the smallest.
+inline constexpr auto kProductPowersOfFive = [] {
     std::array<TruncatedPower, kLargestFivePower - kSmallestFivePower + 1> table{};
-    constexpr auto zero = static_cast<std::size_t>(-kSmallestFivePower);
-    detail::ExactInteger power;
-    power.word[0] = 1;
-    for (std::size_t s = 0; s <= kLargestFivePower; ++s) {
-        table[zero + s] = detail::leading128Bits(power);
-        detail::multiplyBy(power, 5);
-    }
-    detail::ExactInteger quotient;
-    quotient.size = detail::kNegativeHalfExponent / 32 + 1;
-    quotient.word[quotient.size - 1] = 1U << (detail::kNegativeHalfExponent % 32);
-    for (std::size_t t = 1; t <= -kSmallestFivePower; ++t) {
-        detail::divideBy5(quotient);
-        TruncatedPower entry = detail::leading128Bits(quotient);
-        entry.shift -= detail::kNegativeHalfExponent;
-        table[zero - t] = entry;
+    std::size_t at = 0;
+    for (const auto* piece : {&detail::kPowersOfFiveFrom<-342>, &detail::kPowersOfFiveFrom<-228>,
+                              &detail::kPowersOfFiveFrom<-114>, &detail::kPowersOfFiveFrom<0>,
+                              &detail::kPowersOfFiveFrom<114>, &detail::kPowersOfFiveFrom<228>}) {
+        for (const TruncatedPower& entry : *piece) table[at++] = entry;
     }
     return table;
 }();
 
 constexpr const TruncatedPower& powerOfFive(int s) {
-    return kPowersOfFive[static_cast<std::size_t>(s - kSmallestFivePower)];
+    return kProductPowersOfFive[static_cast<std::size_t>(s - kSmallestFivePower)];
+}
+
+// 5^t itself for 0 <= t <= 27, the powers of five within 64 bits, which the
+// table holds exactly, shifted.
+constexpr std::uint64_t powerOfFiveIn64Bits(int t) {
+    const TruncatedPower& power = powerOfFive(t);
+    return power.high >> (-power.shift - 64);
 }
 
 namespace detail {
 
-// Whether the entries for 5^t and 5^-t hold, for t = first..last. The
-// negative ones by the exact product: with N = -shift,
-// leading * 5^t <= 2^N < (leading + 1) * 5^t, that is, leading * 5^t has at
-// most N bits and leading * 5^t + 5^t more. That proves the bit extraction
-// too, which the positive ones are then compared with, from 5^t made anew.
+// Whether value lies in [leading, leading + 1) * unit for the entry's leading
+// bits, which must have their top bit set: by the exact product.
+constexpr bool truncates(const TruncatedPower& entry, const ExactInteger& unit, const ExactInteger& value) {
+    if ((entry.high >> 63) == 0) return false;
+    ExactInteger leading{};
+    assign(leading, entry.high);
+    multiplyByPowerOf<2, 30>(leading, 64);
+    ExactInteger low{};
+    assign(low, entry.low);
+    add(leading, low);
+    ExactInteger bound{};
+    multiply(leading, unit, bound);
+    if (compare(bound, value) > 0) return false;
+    add(bound, unit);
+    return compare(bound, value) > 0;
+}
+
+// Whether the entries for 5^t and 5^-t hold, for t = first..last, by the
+// exact product, which shares nothing with how the table was made but the
+// integer arithmetic: with N = -shift, leading * 5^t <= 2^N <
+// (leading + 1) * 5^t for the negative ones; for the positive ones
+// leading * 2^shift <= 5^t < (leading + 1) * 2^shift, or where the shift is
+// negative, leading = 5^t * 2^-shift.
 constexpr bool powersOfFiveHold(int first, int last) {
-    ExactInteger power;
-    power.word[0] = 1;
+    const ExactInteger one{{1}, 1};
+    ExactInteger power{{1}, 1};
+    ExactInteger positiveUnit{{1}, 1};  // 2^positiveShift
+    int positiveShift = 0;
+    ExactInteger negativeValue{{1}, 1};  // 2^negativeShift
+    int negativeShift = 0;
     for (int t = 1; t <= last; ++t) {
         multiplyBy(power, 5);
         if (t < first) continue;
         if (t <= kLargestFivePower) {
-            const TruncatedPower expected = leading128Bits(power);
             const TruncatedPower& entry = powerOfFive(t);
-            if (entry.high != expected.high || entry.low != expected.low || entry.shift != expected.shift) return false;
+            if (entry.shift <= 0) {
+                ExactInteger scaled = power;
+                multiplyByPowerOf<2, 30>(scaled, -entry.shift);
+                if (!truncates(entry, one, scaled)) return false;
+            } else {
+                if (entry.shift < positiveShift) return false;
+                multiplyByPowerOf<2, 30>(positiveUnit, entry.shift - positiveShift);
+                positiveShift = entry.shift;
+                if (!truncates(entry, positiveUnit, power)) return false;
+            }
         }
         const TruncatedPower& entry = powerOfFive(-t);
-        const std::uint32_t leading[4] = {static_cast<std::uint32_t>(entry.low), static_cast<std::uint32_t>(entry.low >> 32),
-                                          static_cast<std::uint32_t>(entry.high),
-                                          static_cast<std::uint32_t>(entry.high >> 32)};
-        ExactInteger product;
-        product.size = power.size + 4;
-        for (int i = 0; i < 4; ++i) {
-            std::uint64_t carry = 0;
-            for (int j = 0; j < power.size; ++j) {
-                const std::uint64_t sum =
-                    std::uint64_t{leading[i]} * power.word[j] + product.word[i + j] + carry;
-                product.word[i + j] = static_cast<std::uint32_t>(sum);
-                carry = sum >> 32;
-            }
-            product.word[i + power.size] = static_cast<std::uint32_t>(carry);
-        }
-        while (product.size > 1 && product.word[product.size - 1] == 0) --product.size;
-        if (product.bitLength() > -entry.shift) return false;
-        std::uint64_t carry = 0;
-        for (int j = 0; j < product.size; ++j) {
-            const std::uint64_t sum = std::uint64_t{product.word[j]} + (j < power.size ? power.word[j] : 0U) + carry;
-            product.word[j] = static_cast<std::uint32_t>(sum);
-            carry = sum >> 32;
-        }
-        if (carry != 0) product.word[product.size++] = static_cast<std::uint32_t>(carry);
-        if (product.bitLength() <= -entry.shift) return false;
+        if (-entry.shift < negativeShift) return false;
+        multiplyByPowerOf<2, 30>(negativeValue, -entry.shift - negativeShift);
+        negativeShift = -entry.shift;
+        if (!truncates(entry, power, negativeValue)) return false;
     }
     return true;
 }
@@ -166,5 +197,6 @@ static_assert(powerOfFive(0).high == std::uint64_t{1} << 63 && powerOfFive(0).lo
 static_assert(detail::powersOfFiveHold(1, 120), "a wrong entry among 5^1 to 5^120 or their inverses");
 static_assert(detail::powersOfFiveHold(121, 240), "a wrong entry among 5^121 to 5^240 or their inverses");
 static_assert(detail::powersOfFiveHold(241, -kSmallestFivePower), "a wrong entry among 5^241 to 5^342 or their inverses");
+static_assert(powerOfFiveIn64Bits(27) == 7'450'580'596'923'828'125ULL && powerOfFiveIn64Bits(0) == 1);
 
 }  // namespace corvalen

@@ -6,36 +6,23 @@
 // sees each point with its line, and a rebinning of points given as arrays.
 #pragma once
 
-#include <limits>
-
 #include "rebin/run_outcome.h"
 #include "rebin/tables.h"
 
 namespace corvalen {
 
-class FrequencyOrder {
-public:
-    // Sees the frequencies in order: true for the first that lies below the
-    // one before it, false for every other. The first point has none before
-    // it, and nothing lies below minus infinity.
-    bool fallsFirst(double frequency) {
-        const bool falls = frequency < previous_;
-        previous_ = frequency;
-        if (!falls || fallen_) return false;
-        fallen_ = true;
-        return true;
-    }
-
-private:
-    double previous_ = -std::numeric_limits<double>::infinity();
-    bool fallen_ = false;
-};
+// Whether point k, whose frequency is `frequency`, lies below the point
+// before it in `frequencies`. Each caller keeps the first such point: the
+// reader with the line it stands on, a rebinning by its index. The reader
+// asks as it stores each point, with the frequency still at hand.
+inline bool fallsBelowPrevious(double frequency, const double* frequencies, long k) {
+    return k > 0 && frequency < frequencies[k - 1];
+}
 
 // The warning for points that came without lines.
 inline void warnIfFrequenciesFall(SpectrumPoints points, RunOutcome& outcome) {
-    FrequencyOrder order;
-    for (long k = 0; k < points.count; ++k) {
-        if (order.fallsFirst(points.frequency[k])) {
+    for (long k = 1; k < points.count; ++k) {
+        if (fallsBelowPrevious(points.frequency[k], points.frequency, k)) {
             outcome.warn({WarningKind::FrequenciesFall, 0, k});
             return;
         }

@@ -52,7 +52,6 @@ struct ReadingEnd {
 [[gnu::flatten, gnu::aligned(64)]] RunOutcome readSpectrum(ByteSource& in, AmplitudeFormat format, InputSpectrum& spectrum) {
     const double toRms = format == AmplitudeFormat::Peak ? std::sqrt(2.0) / 2.0 : 1.0;
     ReadingEnd reading;
-    FrequencyOrder order;
     RunWarning fall{WarningKind::FrequenciesFall, 0, 0};
     ScannedNumber number;
     long n = 0;
@@ -104,7 +103,9 @@ struct ReadingEnd {
 
         spectrum.frequency[n] = frequency;
         spectrum.amplitude[n] = format == AmplitudeFormat::Peak ? amplitude * toRms : amplitude;
-        if (order.fallsFirst(frequency)) [[unlikely]] fall = {WarningKind::FrequenciesFall, frequencyLine, n};
+        if (fall.point == 0 && fallsBelowPrevious(frequency, spectrum.frequency.data(), n)) [[unlikely]] {
+            fall = {WarningKind::FrequenciesFall, frequencyLine, n};
+        }
         ++n;
         if (lastPoint) break;
     }

@@ -31,11 +31,11 @@ import sys
 
 # The worker's scripts, after the engine, in one script: each defines what
 # those after it use, and worker.js starts the work.
-WORKER_SCRIPTS = ["plot_series.js", "run_outcome.js", "worker.js"]
+WORKER_SCRIPTS = ["plot_series.js", "run_outcome.js", "export_format.js", "worker.js"]
 # The page's scripts after uPlot, each its own script element with its own
 # hash: each defines one global that those after it use, and page.js,
 # last, wires them to the page. (language_tag.js runs before uPlot.)
-PAGE_SCRIPTS = ["words.js", "steps.js", "plain_text.js", "form.js", "engine_client.js", "status.js",
+PAGE_SCRIPTS = ["words.js", "steps.js", "export_format.js", "form.js", "engine_client.js", "status.js",
                 "downloads.js", "console_log.js", "table.js", "plot_data.js", "plot.js", "page.js"]
 
 

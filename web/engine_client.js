@@ -1,8 +1,9 @@
-// The page's client of the program: a run in, a promise of how it ended out. It owns the worker, the run numbers, and dropping the replies of a replaced run.
+// The page's client of the program: a run in, a promise of how it ended out; a file in, a promise of what the engine found in it. It owns the worker, the request numbers, and dropping the replies of a replaced request.
 //
 // Why it is shaped so:
 // - The program runs in a worker (worker.js), so that the page stays
-//   responsive while the largest input converts.
+//   responsive while the largest input converts; the engine recognises a
+//   chosen file there too, so that the page stays so while it looks.
 // - Every request carries its run's number and every reply names it. A run
 //   replaced by another, or dropped because its answers changed, ends with
 //   null, and its late replies are dropped here: the page meets only the
@@ -32,17 +33,24 @@ const corvalenEngineClient = (() => {
 
   // A client over the workers that `makeWorker` makes. `run(request)`, with
   // request {fileName, fileBytes (an ArrayBuffer, handed over), answers
-  // (Uint8Array), outputName}, gives a promise of one of:
-  //   {ended: 'ran', console, output, outcome, plot (a promise)}: it ran to its end;
+  // (Uint8Array), outputName, plainly}, gives a promise of one of:
+  //   {ended: 'ran', console, output, input, outcome, plot (a promise)}: it
+  //     ran to its end, having read `input`;
   //   {ended: 'couldNotRun', message}: the worker could not run the program;
   //   {ended: 'stopped', message}: the worker stopped;
   //   null: the run was replaced or dropped.
   // `drop()` ends the run in progress, if any, with null.
+  // `recognise(fileBytes)` (an ArrayBuffer, handed over) gives a promise of
+  // {ended: 'recognised', format, preview, fileBytes (handed back)} (see
+  // export_format.js), of 'couldNotRun' or 'stopped' as above, or of null
+  // when another file was given to recognise after it.
   function start(makeWorker) {
     let worker = null;
-    let lastRun = 0;
+    let lastRequest = 0;
     // The run whose replies count: {run, settle, settlePlot}.
     let current = null;
+    // The recognition whose reply counts: {run, settle}.
+    let looking = null;
 
     function end(value) {
       const ending = current;
@@ -52,7 +60,30 @@ const corvalenEngineClient = (() => {
       ending.settlePlot(null);
     }
 
+    function endLooking(value) {
+      const ending = looking;
+      looking = null;
+      if (ending) ending.settle(value);
+    }
+
+    // What a reply carries, without the words of the exchange.
+    function contentOf(message) {
+      const content = {...message};
+      delete content.kind;
+      delete content.run;
+      delete content.plotFollows;
+      return content;
+    }
+
     function receive(message) {
+      if (looking && message.run === looking.run) {
+        if (message.kind === 'recognised') {
+          endLooking({ended: 'recognised', ...contentOf(message)});
+        } else {
+          endLooking({ended: 'couldNotRun', message: message.message});
+        }
+        return;
+      }
       if (!current || message.run !== current.run) return;
       if (message.kind === 'plot') {
         current.settlePlot(message.plot);
@@ -60,9 +91,8 @@ const corvalenEngineClient = (() => {
       } else if (message.kind === 'failure') {
         end({ended: 'couldNotRun', message: message.message});
       } else {
-        const {console, output, outcome, plotFollows} = message;
-        current.settle({ended: 'ran', console, output, outcome, plot: current.plot});
-        if (!plotFollows) end(null);
+        current.settle({ended: 'ran', ...contentOf(message), plot: current.plot});
+        if (!message.plotFollows) end(null);
       }
     }
 
@@ -78,14 +108,16 @@ const corvalenEngineClient = (() => {
         started.terminate();
         if (started !== worker) return;
         begin();
-        end({ended: 'stopped', message: event.message || ''});
+        const stopped = {ended: 'stopped', message: event.message || ''};
+        end(stopped);
+        endLooking(stopped);
       };
     }
 
     function run(request) {
       end(null);
-      lastRun += 1;
-      const waiting = {run: lastRun};
+      lastRequest += 1;
+      const waiting = {run: lastRequest};
       waiting.plot = new Promise((settle) => {
         waiting.settlePlot = settle;
       });
@@ -93,12 +125,23 @@ const corvalenEngineClient = (() => {
         waiting.settle = settle;
       });
       current = waiting;
-      worker.postMessage({...request, run: lastRun}, [request.fileBytes]);
+      worker.postMessage({...request, run: lastRequest}, [request.fileBytes]);
       return ended;
     }
 
+    function recognise(fileBytes) {
+      endLooking(null);
+      lastRequest += 1;
+      const run = lastRequest;
+      const found = new Promise((settle) => {
+        looking = {run, settle};
+      });
+      worker.postMessage({kind: 'recognise', run, fileBytes}, [fileBytes]);
+      return found;
+    }
+
     begin();
-    return {run, drop: () => end(null)};
+    return {run, recognise, drop: () => end(null)};
   }
 
   return {start, workerFromText};

@@ -79,6 +79,16 @@ extern "C" long corvalenPointCount() { return gOutcome.points; }
 extern "C" long corvalenRecordCount() { return gOutcome.records; }
 extern "C" long corvalenLastBand() { return gOutcome.lastBand; }
 
+// A grid that ended early: the points up to the top summed frequency that lay
+// at or above its last band, in no band (a resolution so fine that the last
+// band ends below the data), and where that band ends, in Hz (0 before a
+// grid was built).
+extern "C" long corvalenAboveGrid() { return gOutcome.aboveGrid; }
+extern "C" double corvalenGridEndHz() {
+    const corvalen::BandTable* bands = corvalen::lastRun().bands;
+    return bands == nullptr ? 0.0 : bands->upperEdge[bands->lastBand];
+}
+
 // The warnings in the console's order: their kind (1 reading stopped at
 // text, 2 more than the most points, 3 frequencies fall) and their line in
 // the file (0 where the kind has none; a double, since JavaScript's numbers

@@ -8,16 +8,19 @@
 //   reason to.
 // - The dialogue reads a name up to the first white space, so a file whose
 //   name has white space is handed over under a one-word copy of its name.
-// - An export (plain_text.js) is handed to the program as plain numbers
-//   unless the user says otherwise, and the preview shows the lines as the
-//   program reads them, the header lines greyed.
+// - An export is handed to the program as plain numbers unless the user
+//   says otherwise. The engine recognises it and writes it plainly, in the
+//   worker (export_format.js); the form keeps what it found: the format,
+//   which the note puts in words, and the plain bytes of the first lines,
+//   so that the preview shows the lines as the program reads them, the
+//   header lines greyed.
 // - The checks, the names and the texts are pure, and Node's test runner
 //   tests them; view() is the part that reads and writes the page.
 'use strict';
 
 const corvalenForm = (() => {
   const {plural, WHITE_SPACE} = typeof corvalenWords !== 'undefined' ? corvalenWords : require('./words.js');
-  const plainText = typeof corvalenPlainText !== 'undefined' ? corvalenPlainText : require('./plain_text.js');
+  const exportFormat = typeof corvalenExportFormat !== 'undefined' ? corvalenExportFormat : require('./export_format.js');
 
   const WHOLE_NUMBER = /^[+-]?[0-9]+$/;
   // What the console reads whole as a resolution: sign, digits with a full
@@ -35,23 +38,23 @@ const corvalenForm = (() => {
     return fileName.split(WHITE_SPACE).filter(Boolean).join('_');
   }
 
-  // A file as the page keeps it once chosen: `plain` holds its plain numbers
-  // once they are made.
-  function chosenFile(name, bytes) {
-    return {name, engineName: engineName(name), bytes, found: plainText.recognise(bytes), plain: null};
+  // A file as the page keeps it once chosen, with what the engine found in
+  // it (export_format.js): its format (`found`), and the preview's plain
+  // bytes, null where reading plainly changes nothing.
+  function chosenFile(name, bytes, found, preview) {
+    return {name, engineName: engineName(name), bytes, found, preview};
   }
 
   // Whether the program gets the file's plain numbers, given whether
   // “Read as plain numbers” is ticked.
   function readsPlainly(file, ticked) {
-    return file !== null && file.found.notes.length > 0 && ticked;
+    return file !== null && file.found.changesBytes && ticked;
   }
 
-  // The bytes the program reads: the file's own, or its plain numbers.
-  function programBytes(file, plainly) {
-    if (!plainly) return file.bytes;
-    if (!file.plain) file.plain = plainText.plainBytes(file.bytes, file.found);
-    return file.plain;
+  // The first bytes that the program reads, as the preview shows them:
+  // {bytes, whole (whether they are the whole file)}.
+  function previewBytes(file, plainly) {
+    return plainly ? file.preview : {bytes: file.bytes, whole: true};
   }
 
   // The note under the file field: {text, notice}.
@@ -61,8 +64,9 @@ const corvalenForm = (() => {
       notes.push(`“${file.name}” holds spaces, and the program reads a name only up to the first one, ` +
         `so it reads the file under the name ${file.engineName}.`);
     }
-    if (plainly) notes.push(...file.found.notes);
-    else if (file.found.notes.length > 0) notes.push('The file is handed to the program as it is.');
+    // What the page read, where it changes the bytes or where they are handed on as they are.
+    if (plainly || !file.found.changesBytes) notes.push(...exportFormat.notes(file.found));
+    else notes.push('The file is handed to the program as it is.');
     if (notes.length === 0) return {text: `${file.name}: ${plural(file.bytes.length, 'byte', 'bytes')}.`, notice: false};
     return {text: notes.join(' '), notice: true};
   }
@@ -74,10 +78,14 @@ const corvalenForm = (() => {
   }
 
   // The first lines of `bytes` as the preview shows them: [{text, skipped}].
-  function previewLines(bytes, skipped) {
+  // `whole`: whether the bytes are the whole file. The last line of bytes
+  // that are not, which may go on beyond them, is left out.
+  function previewLines(bytes, skipped, whole = true) {
     const text = new TextDecoder('utf-8').decode(bytes.subarray(0, PREVIEW_BYTES));
-    const lines = text.split('\n').slice(0, PREVIEW_LINES);
-    if (lines.length > 0 && bytes.length <= PREVIEW_BYTES && lines[lines.length - 1] === '') lines.pop();
+    const lines = text.split('\n');
+    const cut = !whole || bytes.length > PREVIEW_BYTES;
+    if ((cut && lines.length > 1) || (!cut && lines[lines.length - 1] === '')) lines.pop();
+    lines.splice(PREVIEW_LINES);
     return lines.map((line, index) => {
       let shown = line.replace(/\r$/, '');
       if (shown.length > PREVIEW_LINE_LENGTH) shown = shown.slice(0, PREVIEW_LINE_LENGTH) + ' …';
@@ -93,7 +101,7 @@ const corvalenForm = (() => {
     const name = file.engineName;
     const dot = name.lastIndexOf('.');
     const [stem, extension] = dot > 0 ? [name.slice(0, dot), name.slice(dot)] : [name, '.txt'];
-    return `${stem}_${resolution}hz${plainly && file.found.separator ? '.txt' : extension}`;
+    return `${stem}_${resolution}hz${plainly ? '.txt' : extension}`;
   }
 
   // ---- the checks: each the message beside its field, '' when it is fine ----
@@ -173,7 +181,8 @@ const corvalenForm = (() => {
       list.replaceChildren();
       if (!file) return;
       const skipped = skippedLines(fields.headerLines.value);
-      for (const line of previewLines(programBytes(file, plainly(file)), skipped)) {
+      const shown = previewBytes(file, plainly(file));
+      for (const line of previewLines(shown.bytes, skipped, shown.whole)) {
         const item = document.createElement('li');
         item.textContent = line.text;
         if (line.skipped) item.className = 'skipped';
@@ -183,6 +192,13 @@ const corvalenForm = (() => {
       byId('preview').hidden = false;
       byId('preview-skipped').textContent = skipped > 0 ?
         `Greyed: the ${skipped === 1 ? 'line' : skipped + ' lines'} skipped as header.` : '';
+    }
+
+    // Another file is being read: the last one's preview goes.
+    function fileGone() {
+      byId('preview').hidden = true;
+      byId('preview-name').textContent = '';
+      byId('preview-lines').replaceChildren();
     }
 
     function showFile(file) {
@@ -203,23 +219,23 @@ const corvalenForm = (() => {
     // first pair of numbers proposed as its header.
     function fileChosen(file) {
       plainToggle.checked = true;
-      byId('plain-choice').hidden = file.found.notes.length === 0;
+      byId('plain-choice').hidden = !file.found.changesBytes;
       fields.headerLines.value = String(file.found.firstDataLine);
       checks.headerLines();
       show('spectrum-file-problem', '');
     }
 
-    // The answers and bytes to send for `file`.
+    // The answers to send for `file`, with its bytes, whether the program
+    // reads them plainly, and the format that the engine found in them.
     function sent(file) {
-      const reads = plainly(file);
       return {
         fileName: file.engineName,
         headerLines: fields.headerLines.value.trim(),
         format: fields.format.value,
         resolution: fields.resolution.value.trim(),
         outputName: fields.outputName.value.trim(),
-        bytes: programBytes(file, reads),
-        plainly: reads,
+        fileBytes: file.bytes,
+        plainly: plainly(file),
         found: file.found,
       };
     }
@@ -229,7 +245,8 @@ const corvalenForm = (() => {
     lineEnds.value = /win/i.test(platform) ? 'crlf' : 'lf';
 
     return {
-      fields, plainToggle, lineEnds, checks, checkAll, showFile, showPreview, proposeOutputName, fileChosen, sent,
+      fields, plainToggle, lineEnds, checks, checkAll, fileGone, showFile, showPreview, proposeOutputName, fileChosen,
+      sent,
       fileProblem: (message) => show('spectrum-file-problem', message),
       outputNameTyped: () => fields.outputName.value.trim() !== '',
       crlf: () => lineEnds.value === 'crlf',
@@ -237,7 +254,7 @@ const corvalenForm = (() => {
   }
 
   return {
-    engineName, chosenFile, readsPlainly, programBytes, fileNote, skippedLines, previewLines, proposedOutputName,
+    engineName, chosenFile, readsPlainly, previewBytes, fileNote, skippedLines, previewLines, proposedOutputName,
     fileProblem, headerLinesProblem, formatProblem, resolutionProblem, outputNameProblem, answers, view,
   };
 })();

@@ -2,7 +2,8 @@
 //
 // Why it is shaped so:
 // - The program does every conversion itself (worker.js, run through
-//   engine_client.js). The page gathers the answers (form.js) and shows
+//   engine_client.js), and its engine recognises every chosen file there
+//   (export_format.js). The page gathers the answers (form.js) and shows
 //   what the program gave back: the status (status.js), the output file and
 //   the console text as downloads (downloads.js), the console text
 //   (console_log.js), the band records as a table (table.js), and a plot of
@@ -26,7 +27,7 @@
 
   // Everything the page knows beyond the values of its fields.
   const state = {
-    // The chosen file: {name, engineName, bytes, found, plain} (form.js).
+    // The chosen file: {name, engineName, bytes, found, preview} (form.js).
     file: null,
     // The number of the last file asked for: only its bytes are taken.
     reading: 0,
@@ -75,17 +76,27 @@
   async function choose(file) {
     if (!file) return;
     const mine = ++state.reading;
+    // The last file's preview and answers do not fit this one.
+    state.file = null;
+    form.fileGone();
     forget();
     let bytes;
     try {
-      bytes = new Uint8Array(await file.arrayBuffer());
+      bytes = await file.arrayBuffer();
     } catch (error) {
       if (mine === state.reading) form.fileProblem(`${file.name} cannot be read: ${error.message}`);
       return;
     }
     if (mine !== state.reading) return;
+    // The bytes go to the engine, which hands them back with what it found.
+    const found = await engine.recognise(bytes);
+    if (found === null || mine !== state.reading) return;
+    if (found.ended !== 'recognised') {
+      form.fileProblem(`${file.name} cannot be read: ${found.message || 'the page\'s worker stopped.'}`);
+      return;
+    }
     step(function fileRead() {
-      state.file = corvalenForm.chosenFile(file.name, bytes);
+      state.file = corvalenForm.chosenFile(file.name, new Uint8Array(found.fileBytes), found.format, found.preview);
       // A name typed for another file is no name for this one, nor is its
       // header count.
       state.outputNameTyped = false;
@@ -114,9 +125,10 @@
     state.running = sent;
     render();
     performance.mark('corvalen-convert');
-    const fileBytes = sent.bytes.slice().buffer;
+    const fileBytes = sent.fileBytes.slice().buffer;
     const answers = new TextEncoder().encode(corvalenForm.answers(sent));
-    engine.run({fileName: sent.fileName, fileBytes, answers, outputName: sent.outputName}).then((reply) => {
+    const {plainly} = sent;
+    engine.run({fileName: sent.fileName, fileBytes, answers, outputName: sent.outputName, plainly}).then((reply) => {
       if (reply !== null) {
         step(function message() {
           resultCame(sent, reply);
@@ -127,13 +139,15 @@
 
   // The steps after a conversion, each a task of its own: the download link
   // and the status first, then the table, the log, the copy and the plot.
-  function resultCame(sent, reply) {
+  function resultCame(asked, reply) {
     state.running = null;
     if (reply.ended !== 'ran') {
-      state.notice = corvalenStatus.ofReply(reply, sent);
+      state.notice = corvalenStatus.ofReply(reply, asked);
       render();
       return;
     }
+    // The answers, with the bytes that the program read.
+    const sent = {...asked, bytes: reply.input};
     const {outcome} = reply;
     const shown = {
       // The answers it was sent, and what the program gave back.

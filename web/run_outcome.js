@@ -9,8 +9,10 @@
 // module's functions, so that Node's test runner tests this with a
 // stand-in.
 //
-// The outcome: {end, failureWords, points, records, lastBand, warnings:
-// [{kind, line}], recordsAt, limits: {maxPoints, topSummedHz, gridTopHz}}.
+// The outcome: {end, failureWords, points, records, lastBand, aboveGrid,
+// gridEndHz, warnings: [{kind, line}], recordsAt, limits: {maxPoints,
+// topSummedHz, gridTopHz}}; aboveGrid counts the points up to topSummedHz
+// that lay in no band because the grid ended early, at gridEndHz.
 'use strict';
 
 const corvalenRunOutcome = (() => {
@@ -31,6 +33,8 @@ const corvalenRunOutcome = (() => {
       points: engine._corvalenPointCount(),
       records: engine._corvalenRecordCount(),
       lastBand: engine._corvalenLastBand(),
+      aboveGrid: engine._corvalenAboveGrid(),
+      gridEndHz: engine._corvalenGridEndHz(),
       warnings,
       recordsAt: engine._corvalenConsoleRecordsAt(),
       limits: {

@@ -11,8 +11,12 @@
 //   learns anything from the console text.
 // - The one text read here is the line of the file where reading stopped,
 //   to quote it and to tell which mistake it shows: numbers written with a
-//   separator or a decimal comma that the program does not read, which no
-//   header count mends, or a header line.
+//   separator or a decimal comma that the program does not read, or a line
+//   among the numbers (where the engine found the first data line,
+//   export_format.js), which no header count mends; or a header line.
+// - A result that is short for a reason that the outcome tells says so:
+//   points up to the top summed frequency that lay beyond a grid that
+//   ended early.
 // - The sentences are pure: no page, no I/O, so Node's test runner tests
 //   them; view() is the status line that shows them.
 'use strict';
@@ -58,7 +62,8 @@ const corvalenStatus = (() => {
 
   // What to do about line `number`, holding `text`, which stopped the reading.
   function stoppedAdvice(sent, number, text) {
-    if (sent.found.notes.length > 0 && !sent.plainly) {
+    const {found} = sent;
+    if (found.changesBytes && !sent.plainly) {
       return 'Tick “Read as plain numbers” to hand the program the numbers as the page read them.';
     }
     const separated = SEPARATED.exec(text);
@@ -68,7 +73,11 @@ const corvalenStatus = (() => {
     }
     if (/[0-9],[0-9]/.test(text)) {
       return 'The program reads a full stop as the decimal point: save the file with full stops, ' +
-        'or with semicolons between the columns, which the page reads by itself.';
+        'or with every line of numbers written one way, which the page reads by itself.';
+    }
+    // Lines are counted from 1 here, and from 0 above the first data line.
+    if (found.dataLines !== 'notFound' && number > found.firstDataLine) {
+      return 'Mend or remove that line, which stands among the lines of numbers, and convert again.';
     }
     if (number === Number(sent.headerLines) + 1) {
       return `If it is a header line, set “Header lines to skip” to ${number} and convert again.`;
@@ -76,10 +85,29 @@ const corvalenStatus = (() => {
     return 'Mend or remove that line, or set the header lines to skip beyond it, and convert again.';
   }
 
+  // Why points are missing from a grid that ended early: sentences, a space
+  // before them; '' when none are.
+  function gridEndedEarly(outcome) {
+    const {aboveGrid, lastBand, gridEndHz, limits} = outcome;
+    if (!(aboveGrid > 0)) return '';
+    const top = count(limits.topSummedHz);
+    return ` The grid ended early: at this resolution its ${count(lastBand)} bands end at ` +
+      `${count(Number(gridEndHz.toPrecision(5)))} Hz, so ${plural(aboveGrid, 'point', 'points')} up to ${top} Hz ` +
+      `${aboveGrid === 1 ? 'is' : 'are'} in no band. A resolution above ` +
+      `${count(Number((limits.topSummedHz / lastBand).toPrecision(3)))} Hz reaches ${top} Hz.`;
+  }
+
   // {text, kind} of a run that ended as `outcome`, sent `sent` (the answers,
-  // the bytes that the program read, what the page found in the file and
-  // whether it handed over the plain numbers).
+  // the bytes that the program read, the format that the engine found in
+  // the file and whether the program read it plainly).
   function ofOutcome(outcome, sent) {
+    const said = runSentence(outcome, sent);
+    const early = outcome.end === 'converted' ? gridEndedEarly(outcome) : '';
+    return early ? {text: said.text + early, kind: said.kind === 'done' ? 'notice' : said.kind} : said;
+  }
+
+  // ofOutcome's sentence, before what a grid that ended early adds.
+  function runSentence(outcome, sent) {
     if (outcome.end !== 'converted') {
       // Words + ": " + the name, as the console's last line says; a failure
       // that is about no file ends its words with a full stop.
@@ -119,10 +147,11 @@ const corvalenStatus = (() => {
       };
     }
     if (records === 0) {
+      // A grid that ended early says where it ended instead (gridEndedEarly).
+      const limitsText = outcome.aboveGrid > 0 ? '' : ` The program sums the points up to ` +
+        `${count(limits.topSummedHz)} Hz into bands up to ${count(limits.gridTopHz)} Hz; the console says what was read.`;
       return {
-        text: `No band holds energy: ${plural(points, 'point was', 'points were')} read, but ${into} is empty. ` +
-          `The program sums the points up to ${count(limits.topSummedHz)} Hz into bands up to ` +
-          `${count(limits.gridTopHz)} Hz; the console says what was read.`,
+        text: `No band holds energy: ${plural(points, 'point was', 'points were')} read, but ${into} is empty.${limitsText}`,
         kind: 'notice',
       };
     }

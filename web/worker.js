@@ -1,13 +1,19 @@
-// Runs the program in a Web Worker: one conversion per message, each in a fresh instance of the module.
+// Runs the program in a Web Worker: a file recognised, or a conversion, per message, each in a fresh instance of the module.
 //
 // Why it is shaped so:
-// - A worker keeps the page responsive while the largest input converts.
+// - A worker keeps the page responsive while the largest input converts,
+//   and while a chosen file of several megabytes is recognised.
 // - A module that has run main once keeps its globals, its tables and its
 //   file system, so every conversion instantiates the module anew, from the
-//   binary that was compiled once when the worker started.
-// - The chosen file goes into the module's in-memory file system under the
-//   name the answers give, and the answers into its standard input: the run
-//   is the program's own, byte for byte.
+//   binary that was compiled once when the worker started; so does every
+//   recognition, whose memory goes with its instance.
+// - A chosen file is recognised by the engine (export_format.js): the page
+//   gets back its format, the plain bytes of its first lines for the
+//   preview, and the file's bytes, which it handed over.
+// - For a conversion, the chosen file, written plainly by the engine when
+//   the page asks for that, goes into the module's in-memory file system
+//   under the name the answers give, and the answers into its standard
+//   input: the run is the program's own, byte for byte.
 // - Standard output goes to a device that takes whole writes: emscripten's
 //   default calls a function per byte, which for the largest run is millions
 //   of calls. The output file goes to such a device too (see collectsOutput).
@@ -18,7 +24,8 @@
 //   run, and no output text is read back into numbers.
 //
 // Above this text the page's build puts the engine (createCorvalen), its
-// binary in base64 (corvalenWasmBase64), plot_series.js and run_outcome.js.
+// binary in base64 (corvalenWasmBase64), plot_series.js, run_outcome.js and
+// export_format.js.
 
 const compiledEngine = WebAssembly.compile(bytesFromBase64(corvalenWasmBase64));
 
@@ -75,20 +82,27 @@ function makeCollector(FS, path, minor, bytes) {
   FS.mkdev(path, device);
 }
 
+// A fresh instance of the module, with `options` of emscripten's.
+async function instance(options) {
+  const compiled = await compiledEngine;
+  return createCorvalen({
+    instantiateWasm(imports, receiveInstance) {
+      WebAssembly.instantiate(compiled, imports).then((made) => receiveInstance(made, compiled));
+      return {};
+    },
+    print: () => {},
+    printErr: () => {},
+    ...options,
+  });
+}
+
 // A fresh instance whose standard input holds `answers` and whose standard
 // output is collected in `consoleText`, in an empty working folder.
 async function freshEngine(answers, consoleText) {
-  const compiled = await compiledEngine;
   let answerPosition = 0;
-  const engine = await createCorvalen({
-    instantiateWasm(imports, receiveInstance) {
-      WebAssembly.instantiate(compiled, imports).then((instance) => receiveInstance(instance, compiled));
-      return {};
-    },
+  const engine = await instance({
     // null is the end of standard input.
     stdin: () => (answerPosition < answers.length ? answers[answerPosition++] : null),
-    print: () => {},
-    printErr: () => {},
   });
   const FS = engine.FS;
   makeCollector(FS, '/dev/console-text', 0, consoleText);
@@ -110,19 +124,44 @@ function collectsOutput(FS, name) {
   return name !== '' && name !== '.' && name !== '..' && !name.includes('/') && !FS.analyzePath(name).exists;
 }
 
-// request: {run, fileName, fileBytes (ArrayBuffer), answers (Uint8Array), outputName}.
+// The words of a worker that could not do its work for want of memory.
+const NO_MEMORY_FOR_PLAIN = 'There is not enough memory to read the file as plain numbers.';
+
+// request: {kind: 'recognise', run, fileBytes (ArrayBuffer)}. The reply
+// hands the bytes back with what the engine found (export_format.js).
+async function recognise(request) {
+  const engine = await instance({});
+  const found = corvalenExportFormat.recognise(engine, new Uint8Array(request.fileBytes));
+  if (found === null) {
+    self.postMessage({kind: 'failure', run: request.run, message: NO_MEMORY_FOR_PLAIN});
+    return;
+  }
+  const transfer = [request.fileBytes];
+  if (found.preview) transfer.push(found.preview.bytes.buffer);
+  self.postMessage({kind: 'recognised', run: request.run, ...found, fileBytes: request.fileBytes}, transfer);
+}
+
+// request: {run, fileName, fileBytes (ArrayBuffer), answers (Uint8Array),
+// outputName, plainly (whether the program reads the file written plainly)}.
 // Every reply names its run, so that the page can drop the replies of a
 // conversion that a newer one has replaced. The result tells what the run
-// did as data (run_outcome.js); a run that converted has its own tables
-// (the points and the band records, copied out of the module's memory)
-// made into the plot's series, which follow in a second message.
+// did as data (run_outcome.js) and hands over the bytes that the program
+// read; a run that converted has its own tables (the points and the band
+// records, copied out of the module's memory) made into the plot's series,
+// which follow in a second message.
 async function convert(request) {
   const consoleText = new GrowingBytes();
   const engine = await freshEngine(request.answers, consoleText);
   const FS = engine.FS;
-  // The bytes were handed over to this worker; the file system keeps them
-  // rather than a copy.
-  FS.writeFile(request.fileName, new Uint8Array(request.fileBytes), {canOwn: true});
+  const fileBytes = new Uint8Array(request.fileBytes);
+  const input = request.plainly ? corvalenExportFormat.plainBytes(engine, fileBytes) : fileBytes;
+  if (input === null) {
+    self.postMessage({kind: 'failure', run: request.run, message: NO_MEMORY_FOR_PLAIN});
+    return;
+  }
+  // The bytes are the worker's (handed over, or copied out of the module's
+  // memory); the file system keeps them rather than a copy.
+  FS.writeFile(request.fileName, input, {canOwn: true});
   const outputText = collectsOutput(FS, request.outputName) ? new GrowingBytes() : null;
   if (outputText) makeCollector(FS, request.outputName, 1, outputText);
 
@@ -130,8 +169,9 @@ async function convert(request) {
   const consoleBytes = consoleText.bytes();
   const outcome = corvalenRunOutcome.fromEngine(engine);
   const converted = outcome.end === 'converted';
-  const reply = {kind: 'result', run: request.run, console: consoleBytes, output: null, outcome, plotFollows: converted};
-  const transfer = [consoleBytes.buffer];
+  const reply = {kind: 'result', run: request.run, console: consoleBytes, output: null, input, outcome,
+    plotFollows: converted};
+  const transfer = [consoleBytes.buffer, input.buffer];
   if (!converted) {
     self.postMessage(reply, transfer);
     return;
@@ -166,7 +206,8 @@ function runTables(engine, pointCount, recordCount) {
 }
 
 self.onmessage = (event) => {
-  convert(event.data).catch((error) => {
+  const work = event.data.kind === 'recognise' ? recognise : convert;
+  work(event.data).catch((error) => {
     self.postMessage({kind: 'failure', run: event.data.run, message: String(error && error.message ? error.message : error)});
   });
 };

@@ -36,20 +36,17 @@ reason, as numpy's and scipy's functions do.
 
 from __future__ import annotations
 
-import errno as _errno
-import io
-import logging
 import math
-import os
-import shutil
-import warnings
 from dataclasses import dataclass
 from typing import BinaryIO, Literal, Optional, Tuple, Union
 
 import numpy as np
 import numpy.typing as npt
 
-from . import _native
+from . import _exports, _files, _native, _told
+from ._exports import Export
+from ._files import SameFileError, StrPath
+from ._told import ReadingWarning, ResultWarning
 
 __version__: str = _native.__version__
 
@@ -66,101 +63,13 @@ __all__ = [
     "recognise_export",
 ]
 
-_log = logging.getLogger(__name__)
-
 #: The most points the reader takes from a file.
 MAX_POINTS: int = _native.MAX_POINTS
 
-StrPath = Union[str, bytes, "os.PathLike[str]", "os.PathLike[bytes]"]
 #: A path, a descriptor (left open) or a binary file object (left open).
 Source = Union[StrPath, int, BinaryIO]
 Amplitude = Literal["peak", "rms"]
 Floats = npt.NDArray[np.float64]
-
-#: Raised by ``convert`` when the output names the input file, which opening
-#: it for writing would empty; the input is left untouched.
-SameFileError = shutil.SameFileError
-
-
-class ReadingWarning(UserWarning):
-    """The reader stopped before the end of the file, or the frequencies fall.
-
-    The message is the program's own sentence, as its console shows it after
-    ``Warning:``. ``kind`` says what the warning is about
-    (``"stopped_at_text"``, ``"too_many_points"`` or ``"frequencies_fall"``),
-    ``line`` where in the file (counting from 1, header lines included; 0
-    where there is no file or no line) and ``point`` which point (counting
-    from 0: the falling one, or the count of points read before a stop).
-    """
-
-    def __init__(self, message: str, kind: str = "", line: int = 0, point: int = 0):
-        super().__init__(message)
-        self.kind = kind
-        self.line = line
-        self.point = point
-
-
-class ResultWarning(UserWarning):
-    """The result is empty or short, and the message says why.
-
-    ``kind`` is ``"no_points"`` (no pair of numbers was read),
-    ``"no_bands"`` (no band holds energy to report) or ``"grid_ends_early"``
-    (the grid of at most 199,999 bands ended below points that the program
-    sums, which are then in no band).
-    """
-
-    def __init__(self, message: str, kind: str = ""):
-        super().__init__(message)
-        self.kind = kind
-
-
-_ENCODINGS = {_native.TextEncoding.UTF_8: "utf-8", _native.TextEncoding.UTF_16_LE: "utf-16-le",
-              _native.TextEncoding.UTF_16_BE: "utf-16-be"}
-_DELIMITERS = {_native.ColumnSeparator.WHITE_SPACE: None, _native.ColumnSeparator.COMMA: ",",
-               _native.ColumnSeparator.SEMICOLON: ";"}
-_SEPARATORS = {None: _native.ColumnSeparator.WHITE_SPACE, " ": _native.ColumnSeparator.WHITE_SPACE,
-               "\t": _native.ColumnSeparator.WHITE_SPACE, r"\s+": _native.ColumnSeparator.WHITE_SPACE,
-               ",": _native.ColumnSeparator.COMMA, ";": _native.ColumnSeparator.SEMICOLON}
-_DECIMALS = {".": _native.DecimalMark.POINT, ",": _native.DecimalMark.COMMA}
-
-
-@dataclass(frozen=True)
-class Export:
-    """How a file is written, as recognition finds it from its data lines (never from its header)."""
-
-    #: What separates the columns: None for spaces or tabs, "," or ";".
-    delimiter: Optional[str]
-    #: The decimal mark: "." or ",".
-    decimal: str
-    #: "utf-8" (or any one-byte text), "utf-16-le" or "utf-16-be".
-    encoding: str
-    #: Whether the file begins with a byte-order mark.
-    byte_order_mark: bool
-    #: The lines above the first data line: the header lines to skip.
-    header_lines: int
-    #: False when no line holds a pair of numbers in a layout that is read,
-    #: or the data lines are written in different ways: the file is then read
-    #: as it is (UTF-16 still decoded).
-    recognised: bool
-
-    def __str__(self) -> str:
-        text = "UTF-16" if self.encoding.startswith("utf-16") else "UTF-8"
-        if self.encoding.startswith("utf-16"):
-            text += f" ({'little' if self.encoding.endswith('le') else 'big'}-endian"
-            text += f", {'with' if self.byte_order_mark else 'without'} a byte-order mark)"
-        elif self.byte_order_mark:
-            text += " with a byte-order mark"
-        if not self.recognised:
-            return f"{text}; no data lines written one way, so read as it is"
-        columns = {None: "spaces or tabs", ",": "commas", ";": "semicolons"}[self.delimiter]
-        mark = "decimal commas" if self.decimal == "," else "decimal points"
-        return f"{text}, columns separated by {columns}, {mark}, data from line {self.header_lines + 1}"
-
-
-def _export_of(format) -> Export:
-    return Export(delimiter=_DELIMITERS[format.separator], decimal="," if format.decimal_mark == _native.DecimalMark.COMMA
-                  else ".", encoding=_ENCODINGS[format.encoding], byte_order_mark=format.byte_order_mark,
-                  header_lines=format.first_data_line, recognised=format.data_lines == _native.DataLines.ONE_WAY)
 
 
 @dataclass(frozen=True)
@@ -237,14 +146,14 @@ def read_spectrum(source: Source, *, amplitude: Amplitude, header_lines: Optiona
     """
     peak = _is_peak(amplitude)
     lines = _header_count(header_lines)
-    choice = _read_choice(delimiter, decimal)
-    with _reading(source) as input:
+    choice = _exports.read_choice(delimiter, decimal)
+    with _files.reading(source) as input:
         frequency, amplitudes, outcome = _native.read_spectrum(input.stream, lines, peak, choice)
     if frequency is None:
-        raise _failure(outcome, source)
-    export = _said(outcome, choice, source)
-    _warn(outcome)
-    _warn_if_empty(outcome, _lines_skipped(lines, export))
+        raise _files.failure(outcome, source)
+    export = _exports.said(outcome, choice, source)
+    _told.warn(outcome)
+    _told.warn_if_empty(outcome, _exports.lines_skipped(lines, export))
     return frequency, amplitudes
 
 
@@ -304,8 +213,8 @@ def rebin(frequency: npt.ArrayLike, amplitude: npt.ArrayLike, resolution: float)
         raise ValueError(f"frequency has {columns[0].size} values and amplitude {columns[1].size}: "
                          "they must be of the same length")
     centres, amplitudes, outcome = _native.rebin(columns[0], columns[1], df)
-    _warn(outcome)
-    _warn_if_short(outcome, df, columns[0])
+    _told.warn(outcome)
+    _told.warn_if_short(outcome, df, columns[0])
     return centres, amplitudes
 
 
@@ -360,18 +269,18 @@ def convert(input: Source, output: Union[StrPath, int, BinaryIO], *, amplitude: 
     peak = _is_peak(amplitude)
     lines = _header_count(header_lines)
     df = _resolution(resolution)
-    choice = _read_choice(delimiter, decimal)
-    with _reading(input) as source:
-        with _writing(output, source) as target:
+    choice = _exports.read_choice(delimiter, decimal)
+    with _files.reading(input) as source:
+        with _files.writing(output, source) as target:
             outcome = _native.convert(source.stream, target.stream, lines, peak, df, choice)
             if outcome.end != _native.RunEnd.DONE:
-                raise _failure(outcome, input if outcome.end == _native.RunEnd.READ_FAILED else output)
+                raise _files.failure(outcome, input if outcome.end == _native.RunEnd.READ_FAILED else output)
             target.finish()
-    export = _said(outcome, choice, input)
-    _warn(outcome)
-    _warn_if_empty(outcome, _lines_skipped(lines, export))
+    export = _exports.said(outcome, choice, input)
+    _told.warn(outcome)
+    _told.warn_if_empty(outcome, _exports.lines_skipped(lines, export))
     if outcome.points > 0:
-        _warn_if_short(outcome, df, None)
+        _told.warn_if_short(outcome, df, None)
     return Conversion(points=outcome.points, bands=outcome.records,
                       warnings=tuple(warning.sentence for warning in outcome.warnings), export=export)
 
@@ -387,16 +296,14 @@ def recognise_export(source: Source) -> Export:
     OSError
         As for ``read_spectrum``.
     """
-    with _reading(source) as input:
-        start = _tell(source)
+    with _files.reading(source) as input:
+        start = _files.tell(source)
         format, outcome = _native.recognise(input.stream)
         if start is not None:
             source.seek(start)
     if outcome.end != _native.RunEnd.DONE:
-        raise _failure(outcome, source)
-    return _export_of(format)
-
-
+        raise _files.failure(outcome, source)
+    return _exports.export_of(format)
 # ---- arguments
 
 def _is_peak(amplitude: str) -> bool:
@@ -424,232 +331,3 @@ def _resolution(resolution: float) -> float:
     if not (math.isfinite(df) and df > 0):
         raise ValueError(f"resolution must be a finite number of Hz above 0, not {resolution!r}")
     return df
-
-
-def _read_choice(delimiter: Optional[str], decimal: str):
-    if decimal not in _DECIMALS:
-        raise ValueError(f'decimal must be "." or ",", not {decimal!r}')
-    if delimiter == "auto":
-        if decimal != ".":
-            raise ValueError('decimal is recognised with delimiter="auto": leave it out')
-        return _native.ReadChoice(_native.ReadAs.RECOGNISED)
-    if delimiter not in _SEPARATORS:
-        raise ValueError(f'delimiter must be None (white space), "\\t", " ", ",", ";" or "auto", not {delimiter!r}')
-    if delimiter == "," and decimal == ",":
-        raise ValueError("a comma cannot be both the delimiter and the decimal mark")
-    if delimiter is None and decimal == ".":
-        return _native.ReadChoice(_native.ReadAs.PROGRAM)
-    return _native.ReadChoice(_native.ReadAs.STATED, _SEPARATORS[delimiter], _DECIMALS[decimal])
-
-
-def _said(outcome, choice, source) -> Optional[Export]:
-    """With delimiter="auto", what was recognised, told to the log too."""
-    if choice.read_as != _native.ReadAs.RECOGNISED:
-        return None
-    export = _export_of(outcome.format)
-    _log.info("%s: %s", _name(source), export)
-    return export
-
-
-def _lines_skipped(lines: int, export: Optional[Export]) -> int:
-    if lines >= 0:
-        return lines
-    return export.header_lines if export is not None and export.header_lines >= 0 else 0
-
-
-# ---- files
-
-def _is_path(source) -> bool:
-    return isinstance(source, (str, bytes, os.PathLike))
-
-
-def _name(source) -> str:
-    """A path's name as the system spells it, a file object's own name, or its repr."""
-    if _is_path(source):
-        return os.fsdecode(os.fspath(source))
-    name = getattr(source, "name", None)
-    return os.fsdecode(name) if isinstance(name, (str, bytes)) else repr(source)
-
-
-def _binary_file_object(source, method: str):
-    if isinstance(source, io.TextIOBase):
-        raise TypeError(f"{_name(source)} is open in text mode: open it in binary mode ('rb' or 'wb')")
-    if not any(hasattr(source, name) for name in ((method,) if method == "write" else ("readinto", "read"))):
-        raise TypeError(f"expected a path, a descriptor or a binary file object, not {type(source).__name__}")
-    return source
-
-
-def _tell(source) -> Optional[int]:
-    """Where a seekable file object stands, to put it back there."""
-    if _is_path(source) or isinstance(source, int):
-        return None
-    try:
-        return source.tell() if source.seekable() else None
-    except (AttributeError, OSError, ValueError):
-        return None
-
-
-def _descriptor_of(source):
-    """The descriptor under a path's file, a descriptor or a file object that has one, else None."""
-    if isinstance(source, int):
-        return source
-    try:
-        return source.fileno()
-    except (AttributeError, OSError, ValueError, io.UnsupportedOperation):
-        return None
-
-
-class _Stream:
-    """A path opened here and closed after, or the caller's descriptor or file object, left open."""
-
-    def __init__(self, source, mode: str, not_opened):
-        self.source = source
-        self._opened = None
-        if _is_path(source):
-            try:
-                self._opened = open(source, mode, buffering=0)
-            except OSError as error:
-                raise _os_error(error.errno, _words(not_opened), source) from error
-            self.stream = self._opened.fileno()
-        elif isinstance(source, int):
-            self.stream = source
-        else:
-            self.stream = _binary_file_object(source, "write" if "w" in mode else "read")
-
-    def finish(self) -> None:
-        """Closes a file opened here, or flushes the caller's file object: a failure there is a failed write."""
-        try:
-            if self._opened is not None:
-                self._opened.close()
-            elif not isinstance(self.stream, int) and hasattr(self.stream, "flush"):
-                self.stream.flush()
-        except OSError as error:
-            raise _os_error(error.errno, _words(_native.RunEnd.WRITE_FAILED), self.source) from error
-
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *exc):
-        if self._opened is not None and not self._opened.closed:
-            self._opened.close()
-
-
-def _reading(source) -> _Stream:
-    return _Stream(source, "rb", _native.RunEnd.INPUT_NOT_OPENED)
-
-
-def _writing(target, source: _Stream) -> _Stream:
-    """The output, where a path is checked not to name the input before it is opened, since opening truncates."""
-    if _is_path(target):
-        descriptor = _descriptor_of(source.stream)
-        if descriptor is not None and _names_open_file(target, descriptor):
-            raise SameFileError(f"{_words(_native.RunEnd.OUTPUT_IS_INPUT)}: {_name(target)}")
-    return _Stream(target, "wb", _native.RunEnd.OUTPUT_NOT_OPENED)
-
-
-def _names_open_file(path: StrPath, fd: int) -> bool:
-    """Whether path names the open file, by identity (any path, a link), not by name."""
-    try:
-        return os.path.samestat(os.stat(path), os.fstat(fd))
-    except OSError:
-        return False
-
-
-# ---- failures
-
-def _words(end) -> str:
-    return _native.failure_words(end)
-
-
-class _ProgramWords:
-    """An OSError whose message puts the program's words before the system's reason.
-
-    ``strerror`` stays the system's reason and the class the error number's
-    own (``FileNotFoundError``, ...), so that code which catches or reads
-    them sees what any file function raises.
-    """
-
-    words = ""
-
-    def __str__(self):
-        where = f": {self.filename!r}" if self.filename is not None else ""
-        return f"[Errno {self.errno}] {self.words}: {self.strerror}{where}"
-
-
-def _with_program_words(base: type) -> type:
-    cls = type(base.__name__, (_ProgramWords, base), {"__module__": __name__, "__qualname__": f"_{base.__name__}"})
-    globals()[cls.__qualname__] = cls  # found again by name when it is unpickled (a Dask worker's exception)
-    return cls
-
-
-# Every subclass that OSError picks for an error number, made once, so that
-# an exception sent from one process is understood in another.
-_OS_ERRORS = {base: _with_program_words(base) for base in
-              {OSError, *OSError.__subclasses__(), *ConnectionError.__subclasses__()}
-              if base.__module__ == "builtins"}
-
-
-def _os_error(number: int, words: str, source) -> OSError:
-    """An OSError of the error number's own subclass: '[Errno N] <the program's words>: <the system's reason>: <name>'."""
-    number = number or _errno.EIO
-    base = type(OSError(number, ""))
-    error = _OS_ERRORS.get(base, _OS_ERRORS[OSError])(number, os.strerror(number), _name(source))
-    error.words = words
-    return error
-
-
-def _failure(outcome, source) -> OSError:
-    """The OSError for an outcome whose read or write failed."""
-    return _os_error(outcome.error, _words(outcome.end), source)
-
-
-# ---- warnings
-
-def _warn(outcome) -> None:
-    for warning in outcome.warnings:
-        kind = warning.kind.name.lower()
-        warnings.warn(ReadingWarning(warning.sentence, kind, warning.line, warning.point), stacklevel=3)
-
-
-def _plural(count: int, one: str, many: str) -> str:
-    return f"{count:,} {one if count == 1 else many}"
-
-
-def _warn_if_empty(outcome, header_lines: int) -> None:
-    """No point read: why, where the outcome says it."""
-    if outcome.points > 0:
-        return
-    stopped = next((w for w in outcome.warnings if w.kind == _native.WarningKind.STOPPED_AT_TEXT), None)
-    if stopped is not None:
-        reason = (f"line {stopped.line} holds text where the first number is due: if it is a header line, set "
-                  f"header_lines to {stopped.line}; if it holds numbers written with other separators or decimal "
-                  'commas, give delimiter= and decimal=, or delimiter="auto"')
-    else:
-        reason = f"no pair of numbers follows the {_plural(header_lines, 'header line', 'header lines')}"
-    warnings.warn(ResultWarning(f"no point was read: {reason}", "no_points"), stacklevel=3)
-
-
-def _warn_if_short(outcome, df: float, frequency) -> None:
-    """No band reported, or a grid that ended below points it should hold: why."""
-    if outcome.above_grid > 0:
-        top = (outcome.last_band + 0.5) * df
-        warnings.warn(ResultWarning(
-            f"the grid ended early: its {_native.MAX_BAND:,} bands end at {top:g} Hz, so "
-            f"{_plural(outcome.above_grid, 'point', 'points')} between there and {_native.TOP_SUMMED_HZ:,.0f} Hz "
-            f"{'is' if outcome.above_grid == 1 else 'are'} in no band; a resolution above {_native.TOP_SUMMED_HZ / _native.MAX_BAND:.3g} Hz reaches "
-            f"{_native.TOP_SUMMED_HZ:,.0f} Hz", "grid_ends_early"), stacklevel=3)
-    # A grid that ended below the points has said why the bands are missing.
-    if outcome.records > 0 or outcome.above_grid > 0 or outcome.points == 0 and frequency is None:
-        return
-    if outcome.points == 0:
-        reason = "no point was given"
-    elif frequency is not None and frequency[0] > _native.TOP_SUMMED_HZ:
-        reason = f"the first point lies above {_native.TOP_SUMMED_HZ:,.0f} Hz, where the summation stops"
-    elif frequency is not None and frequency[-1] < df / 2:
-        reason = (f"the last point, at {frequency[-1]:g} Hz, lies below the first band, which starts at {df / 2:g} Hz, "
-                  "and the report ends at the first band above the last point")
-    else:
-        reason = (f"no band from {df / 2:g} Hz up to the last point and {_native.TOP_SUMMED_HZ:,.0f} Hz holds "
-                  f"energy above {_native.AMPLITUDE_FLOOR:g} (the summation stops at the first point above "
-                  f"{_native.TOP_SUMMED_HZ:,.0f} Hz, and the report at the first band above the last point)")
-    warnings.warn(ResultWarning(f"no band was reported: {reason}", "no_bands"), stacklevel=3)

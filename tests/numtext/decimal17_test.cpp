@@ -9,10 +9,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <iterator>
 #include <limits>
 #include <random>
@@ -168,6 +170,43 @@ TEST(RoundTo17Digits, MatchesAroundEveryPowerOfTwoAndTen) {
             expectSame17(value);
             value = std::nextafter(value, kInf);
         }
+    }
+}
+
+// The product decides the values that band records hold, and sends only a
+// rare few on to the exact expansion. A fault that sent them all there would
+// give the same digits, only slower, so the tests above could not see it.
+// Each group: centres on the grids of several resolutions, amplitudes over
+// the decades of every band record, and subnormals, which take the largest
+// powers of five.
+TEST(RoundTo17Digits, TheProductDecidesNearlyEveryValueAsRecordsHoldThem) {
+    std::mt19937_64 random(1717);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    const double resolutions[] = {0.05, 0.1, 0.125, 0.2, 0.25, 1.0 / 3.0, 0.5, 1.0, 2.5, 10.0, 0.0030517578125};
+    std::uniform_int_distribution<int> grid(1, 400000);
+    const auto centre = [&] { return resolutions[random() % std::size(resolutions)] * grid(random); };
+    const auto amplitude = [&] { return std::pow(10.0, -310.0 + 326.0 * unit(random)); };
+    const auto subnormal = [&] { return std::bit_cast<double>((random() & 0x000F'FFFF'FFFF'FFFF) | 1); };
+    struct Group {
+        const char* name;
+        std::function<double()> value;
+    };
+    const Group groups[] = {{"centres", centre}, {"amplitudes", amplitude}, {"subnormals", subnormal}};
+    for (const Group& group : groups) {
+        int undecided = 0;
+        constexpr int kValues = 20000;
+        for (int i = 0; i < kValues; ++i) {
+            const double value = group.value();
+            Decimal17 byProduct{};
+            if (!detail::roundTo17DigitsByProduct(value, byProduct)) {
+                ++undecided;
+                continue;
+            }
+            const Reference17 exact = reference17(value);
+            ASSERT_EQ(byProduct.digits, std::stoull(exact.digits)) << std::hexfloat << value;
+            ASSERT_EQ(byProduct.exponent, exact.pointPosition - 1) << std::hexfloat << value;
+        }
+        EXPECT_LE(undecided, kValues / 10000) << group.name;
     }
 }
 

@@ -17,7 +17,7 @@ namespace {
 TEST(DecimalDigits, LengthChangesAtEachPowerOfTen) {
     EXPECT_EQ(decimalLength(0), 1);
     for (int digits = 1; digits < 20; ++digits) {
-        const std::uint64_t power = kPowersOfTen[digits];
+        const std::uint64_t power = kPlaceValues[digits];
         EXPECT_EQ(decimalLength(power - 1), digits) << power;
         EXPECT_EQ(decimalLength(power), digits + 1) << power;
     }

@@ -432,5 +432,49 @@ TEST(DecimalFormat, MatchesTheReferenceNearTiesAtEveryScale) {
     }
 }
 
+// The two exact steps cost a 17-digit rounding each, so the one-product
+// shortcut must decide all but values within a hair of a tie: centres on
+// the grids a user chooses (not eighths of a hertz, whose centres are real
+// ties at the hundredths, which only the exact steps decide) and amplitudes
+// over the decades a spectrum holds. What it decides must be the exact
+// steps' text. A shortcut that quietly sent every value to the exact steps
+// would pass every other test.
+TEST(DecimalFormat, TheShortcutDecidesNearlyEveryValueAsRecordsHoldThem) {
+    std::mt19937_64 random(2003);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    const double resolutions[] = {0.05, 0.1, 0.2, 0.25, 1.0 / 3.0, 0.5, 1.0, 2.5, 10.0, 100.0};
+    constexpr int kValues = 20000;
+    int undecidedCentres = 0;
+    int undecidedAmplitudes = 0;
+    for (int i = 0; i < kValues; ++i) {
+        const double centre = resolutions[random() % std::size(resolutions)] * static_cast<double>(1 + random() % 240000);
+        std::uint64_t hundredths = 0;
+        if (detail::fixed2ByProduct(centre, hundredths)) {
+            char text[32];
+            std::snprintf(text, sizeof text, "%10llu", static_cast<unsigned long long>(hundredths));
+            std::string expected = referenceFixed2(centre, 10);
+            expected.erase(std::remove(expected.begin(), expected.end(), '.'), expected.end());
+            ASSERT_EQ(std::stoull(expected), hundredths) << std::hexfloat << centre;
+        } else {
+            ++undecidedCentres;
+        }
+        const double amplitude = std::pow(10.0, -15.0 + 20.0 * unit(random));
+        std::uint32_t mantissa = 0;
+        int exponent = 0;
+        if (detail::exp4ByProduct(amplitude, decodeDouble(amplitude), mantissa, exponent)) {
+            char text[32];
+            std::snprintf(text, sizeof text, "%u.%04ue%c%03d", mantissa / 10000, mantissa % 10000,
+                          exponent < 0 ? '-' : '+', std::abs(exponent));
+            ASSERT_EQ(" " + std::string(text), referenceExp4(amplitude, 12)) << std::hexfloat << amplitude;
+        } else {
+            ++undecidedAmplitudes;
+        }
+    }
+    // The margin around a tie is 1/1024 of a printed unit each way: about
+    // one value in 500 falls inside it by chance.
+    EXPECT_LE(undecidedCentres, kValues / 100);
+    EXPECT_LE(undecidedAmplitudes, kValues / 100);
+}
+
 }  // namespace
 }  // namespace corvalen

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -19,6 +20,8 @@
 #include <random>
 #include <string>
 #include <utility>
+
+#include "numtext/number_scan.h"
 
 namespace corvalen {
 namespace {
@@ -181,8 +184,16 @@ TEST(ExactDecimal, ComparesANumberWithTheExpansionWhereverTheyDiffer) {
         {std::uint64_t{3} << 20, -21},                 // 15 * 10^-1
         {0x1234'5678'9ABC'DEF1, -100},
     };
+    // The digits as the scanner records 0.DDDD * 10^point.
     const auto compare = [](const std::string& digits, bool truncated, std::int64_t point, std::uint64_t m, int q) {
-        return compareWithExpansion({digits.data(), digits.size(), truncated, point}, m, q);
+        ScannedNumber number{};
+        const std::size_t leading = std::min<std::size_t>(digits.size(), kLeadingDigits);
+        number.digitCount = static_cast<std::int64_t>(digits.size());
+        number.mantissa = std::stoull(digits.substr(0, leading));
+        number.exponent = point - static_cast<std::int64_t>(leading);
+        number.truncated = truncated;
+        std::copy(digits.begin() + static_cast<std::ptrdiff_t>(leading), digits.end(), number.digits + leading);
+        return compareWithExpansion(number, m, q);
     };
     for (const auto& [m, q] : values) {
         const Expansion e = expand(m, q);

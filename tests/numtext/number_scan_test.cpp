@@ -39,7 +39,7 @@ using testing::ShownMemorySource;
 // double below the number is the result or the one just below it, or the
 // exact step could not decide with one comparison.
 double exactly(const ScannedNumber& number) {
-    if (number.significantCount == 0) return toDouble(number);
+    if (number.digitCount == 0) return toDouble(number);
     const std::uint64_t product = detail::roundByProduct(number);
     std::uint64_t bits = 0;
     if ((product & detail::kProductUndecided) != 0) {
@@ -72,10 +72,10 @@ void expectSameRecord(const ScannedNumber& a, const ScannedNumber& b, std::strin
     if (a.reason != ScanReason::Ok) return;
     EXPECT_EQ(a.negative, b.negative) << text.substr(0, 60);
     EXPECT_EQ(a.truncated, b.truncated) << text.substr(0, 60);
-    EXPECT_EQ(a.significantCount, b.significantCount) << text.substr(0, 60);
-    EXPECT_EQ(a.leadingValue, b.leadingValue) << text.substr(0, 60);
-    EXPECT_EQ(a.pointPosition, b.pointPosition) << text.substr(0, 60);
-    const auto kept = static_cast<std::size_t>(std::clamp<std::int64_t>(a.significantCount, kLeadingDigits, kMaxSignificantDigits));
+    EXPECT_EQ(a.digitCount, b.digitCount) << text.substr(0, 60);
+    EXPECT_EQ(a.mantissa, b.mantissa) << text.substr(0, 60);
+    EXPECT_EQ(a.exponent, b.exponent) << text.substr(0, 60);
+    const auto kept = static_cast<std::size_t>(std::clamp<std::int64_t>(a.digitCount, kLeadingDigits, kMaxSignificantDigits));
     EXPECT_EQ(std::string_view(a.digits + kLeadingDigits, kept - kLeadingDigits),
               std::string_view(b.digits + kLeadingDigits, kept - kLeadingDigits))
         << text.substr(0, 60);
@@ -537,7 +537,7 @@ TEST(NumberConversion, TheProductDecidesNearlyEveryNumberAsToolsWriteThem) {
             ScannedNumber number;
             scanNumber(in, number);
             ASSERT_EQ(number.reason, ScanReason::Ok) << text;
-            if (number.significantCount != 0 && (detail::roundByProduct(number) & detail::kProductUndecided) != 0) {
+            if (number.digitCount != 0 && (detail::roundByProduct(number) & detail::kProductUndecided) != 0) {
                 ++undecided;
             }
         }

@@ -48,10 +48,12 @@ def read(path):
 
 
 class Case:
-    """One conversion: the file (its name and bytes) and the five answers as the form gets them."""
+    """One conversion: the file (its name and bytes) and the five answers as the form gets them.
+
+    `plainly`: whether "Read as plain numbers" stays ticked where the page offers it."""
 
     def __init__(self, name, file_name, data, header, amplitude, resolution, output, line_ends="lf",
-                 engine_name=None, proposed=None):
+                 engine_name=None, proposed=None, plainly=True):
         self.name = name
         self.file_name = file_name
         self.data = data
@@ -63,6 +65,7 @@ class Case:
         # The one-word name under which the program reads the file.
         self.engine_name = engine_name or file_name
         self.proposed = proposed
+        self.plainly = plainly
 
     def answers(self, output):
         format_answer = "1" if self.amplitude == "Peak" else "2"
@@ -173,6 +176,10 @@ class Page:
 
     def fill(self, case, path):
         self.choose_file(path)
+        if not case.plainly and self.script("return !document.getElementById('plain-choice').hidden"):
+            choice = self.control("Read as plain numbers")
+            if choice.is_selected():
+                choice.click()
         self.type_into("Header lines to skip", case.header)
         Select(self.control("Amplitude format")).select_by_visible_text(case.amplitude)
         self.type_into("Resolution (Hz)", case.resolution)

@@ -29,14 +29,15 @@ Why it is shaped so:
   console fails the test too.
 - Fields that the console would misread get a message beside them, and
   nothing is converted until they are mended.
-- Exports (commas or semicolons with decimal commas between the columns,
-  UTF-16 text) convert by default to the program's bytes for the same
-  numbers written plainly, which each case writes out itself, and the page
-  says what it read; a plain file with commas in its header stays
-  untouched, and with the choice turned off the program gets the bytes as
-  they are. A run that reads nothing or stops early says where and never
-  says "Converted"; a line of numbers with a separator that neither reads
-  is told as such, not as a header line.
+- Exports (tabs, commas, semicolons or spaces between the columns, with
+  full stops or decimal commas; UTF-16 text) convert by default to the
+  program's bytes for the same numbers written plainly, which each case
+  writes out itself, and the page says what it read; a plain file with
+  commas in its header stays untouched, and with the choice turned off the
+  program gets the bytes as they are. A run that reads nothing or stops
+  early says where and never says "Converted"; a line of numbers that the
+  page hands on as it is (its data lines written in different ways) is
+  told as such, not as a header line. A grid that ended early says where.
 - Untidy files (falling and jumping frequencies, amplitudes over hundreds
   of decades, zeros, one point) convert and plot without keeping the page's
   thread busy for more than 200 ms: the longest task that Chromium reports,
@@ -122,13 +123,13 @@ def lines(*text):
 
 
 class ExportCase(Case):
-    """A case whose file the page hands the program as `plain` (None: as it is), saying `note` beside it."""
+    """A case whose file the page hands the program as `plain` (None: as it is), saying `note` beside it
+    (a sentence, or a list of them)."""
 
     def __init__(self, name, file_name, data, plain, note, header, resolution, plainly=True):
-        super().__init__(name, file_name, data, header, "RMS", resolution, None)
+        super().__init__(name, file_name, data, header, "RMS", resolution, None, plainly=plainly)
         self.plain = plain
         self.note = note
-        self.plainly = plainly
 
 
 def as_program_reads(case):
@@ -162,9 +163,18 @@ def export_cases():
     decimal_comma_plain = export(semicolon_header, lambda f, a: f + " " + a, "\r\n").encode()
     tabbed = export("Frequency (Hz)\tMagnitude (EU RMS)", lambda f, a: f + "\t" + a, "\r\n")
     commas_above_spaces = export("Frequency (Hz), Magnitude (EU RMS)", lambda f, a: f + "   " + a).encode()
+    # A German spreadsheet's "Text (tab-separated)", its header in its one-byte code page, and the same as
+    # "Unicode text": UTF-16LE with a byte-order mark. Tabs, decimal commas, CR-LF.
+    german_header = "Frequenz (Hz)\tGr\u00f6\u00dfe (\u00b5m/s\u00b2 RMS)"
+    german_tabs = export(german_header, lambda f, a: f.replace(".", ",") + "\t" + a.replace(".", ","), "\r\n")
+    german_tabs_plain = export(german_header, lambda f, a: f + "\t" + a, "\r\n")
+    stops_header = "Frequency (Hz);Magnitude (EU RMS)"
+    stops = export(stops_header, lambda f, a: f + ";" + a).encode()
+    stops_plain = export(stops_header, lambda f, a: f + " " + a).encode()
     utf16 = "The file is UTF-16 text"
     commas = "Commas between the columns are read as spaces."
     semicolons = "Semicolons between the columns are read as spaces"
+    decimal_commas = "Decimal commas are read as full stops."
     return [
         ExportCase("a CSV file with CR-LF line ends", "spectrum.csv", csv, csv_plain, commas, "1", "10"),
         ExportCase("commas and spaces between the columns", "spaced.csv", spaced, spaced_plain, commas, "1", "5"),
@@ -181,6 +191,14 @@ def export_cases():
         ExportCase("a plain file, space-separated", "plain_spaces.txt", plain, None, None, "1", "10"),
         ExportCase("a CSV file with reading as plain numbers turned off", "raw.csv", csv, csv_plain, None, "1", "10",
                    plainly=False),
+        ExportCase("a German spreadsheet's tab-separated text: tabs, decimal commas", "tabelle.txt",
+                   german_tabs.encode("cp1252"), german_tabs_plain.encode("cp1252"), decimal_commas, "1", "10"),
+        ExportCase("the same saved as Unicode text: UTF-16LE with a byte-order mark, tabs, decimal commas, CR-LF",
+                   "tabelle_unicode.txt", b"\xff\xfe" + german_tabs.encode("utf-16-le"), german_tabs_plain.encode(),
+                   [utf16 + " (little-endian, with a byte-order mark): it is read as plain text.", decimal_commas],
+                   "1", "10"),
+        ExportCase("semicolons with full stops", "stops.csv", stops, stops_plain,
+                   "Semicolons between the columns are read as spaces.", "1", "10"),
     ]
 
 
@@ -220,9 +238,10 @@ def cases():
              "5", "RMS", "100", "long_header_100hz.txt"),
         Case("a header count beyond 32 bits wraps as on the console", "machine_spectrum.txt", example_data,
              "4294967299", "Peak", "100", "wrapped.txt"),
+        # Handed over as it is: the page would read the decimal commas itself.
         Case("decimal commas: a warning and an empty output", "survey.txt",
              lines("Frequency (Hz)  Magnitude (EU RMS)", "0,00  2,5e-03", "1,25  1,4e-03", "5,00  4,1e-01"),
-             "1", "RMS", "5", "survey_5hz.txt"),
+             "1", "RMS", "5", "survey_5hz.txt", plainly=False),
         Case("text instead of numbers", "words.txt", lines("frequency magnitude", "ten twenty"), "0", "RMS", "10",
              "words_10hz.txt"),
         Case("falling frequencies: a warning", "two_spectra.txt",
@@ -469,14 +488,16 @@ def check_exports(page, program, work):
             check(not choice_shown and "read as" not in note, "%s: the page offers to change a plain file: %r"
                   % (case.name, note))
         elif case.plainly:
-            check(choice_shown and case.note in note, "%s: the note says %r, not %r" % (case.name, note, case.note))
+            said = case.note if isinstance(case.note, list) else [case.note]
+            check(choice_shown and all(sentence in note for sentence in said),
+                  "%s: the note says %r, not %r" % (case.name, note, case.note))
         else:
             page.control("Read as plain numbers").click()
             check(page.control("Read as plain numbers").get_attribute("checked") is None,
                   "the choice to read plainly stays on")
         if case.plain is not None and case.plainly:
             shown = page.script("return [...document.querySelectorAll('#preview-lines li')].map((i) => i.textContent)")
-            check(shown[1] == case.plain.decode().split("\n")[1].rstrip("\r"),
+            check(shown[1] == case.plain.decode(errors="replace").split("\n")[1].rstrip("\r"),
                   "%s: the preview shows %r, not the plain numbers" % (case.name, shown[1]))
         convert_case(page, program, case, work)
         if not case.plainly:
@@ -485,15 +506,35 @@ def check_exports(page, program, work):
 
 
 def check_separator_advice(page, program, work):
-    """Numbers with semicolons and full stops, which neither the program nor the page reads: the status says so,
-    and does not send the user to the header count, which cannot help."""
-    case = Case("semicolons with full stops between the columns", "stops.csv",
-                export("Frequency (Hz);Magnitude (EU RMS)", lambda f, a: f + ";" + a).encode(), "1", "RMS", "10",
-                "stops_10hz.txt")
+    """Numbers with semicolons between them, with full stops on some lines and decimal commas on others: the page
+    hands them on as they are and says why, the program does not read them, and the status says so and does not
+    send the user to the header count, which cannot help."""
+    rows = [(f, a) if i < 3 else (f.replace(".", ","), a.replace(".", ",")) for i, (f, a) in enumerate(EXPORT_ROWS)]
+    case = Case("semicolons, with full stops on some lines and decimal commas on others", "two_ways.csv",
+                lines("Frequency (Hz);Magnitude (EU RMS)", *(f + ";" + a for f, a in rows)), "1", "RMS", "10",
+                "two_ways_10hz.txt")
     convert_case(page, program, case, work)
+    note = page.script("return document.getElementById('file-note').textContent")
+    check("not all written one way" in note and page.script("return document.getElementById('plain-choice').hidden"),
+          "the note %r does not say that the lines are handed on as they are" % note)
     status = page.script("return document.getElementById('status').textContent")
     check("line 2" in status and "“;”" in status and "Header lines to skip" not in status,
           "the status %r does not say that line 2 holds numbers with semicolons between them" % status)
+
+
+def check_grid_ends_early(page, program, work):
+    """At 0.01 Hz the grid's 199,999 bands end near 2,000 Hz, below the example's points up to 10,000 Hz: the
+    status says so, and how many points are in no band."""
+    case = Case("the example at 0.01 Hz: a grid that ends early", "machine_spectrum.txt", example(), "3", "Peak",
+                "0.01", "fine_bands.txt")
+    convert_case(page, program, case, work)
+    grid_end = (199999 + 0.5) * 0.01
+    frequencies = [float(line.split()[0]) for line in case.data.decode().splitlines()[3:] if line.strip()]
+    above = sum(1 for f in frequencies if grid_end <= f <= 10000)
+    status = page.script("return document.getElementById('status').textContent")
+    told = "its 199,999 bands end at 2,000 Hz, so {:,} points up to 10,000 Hz are in no band".format(above)
+    check(status.startswith("Converted: ") and told in status,
+          "the status %r does not say that the grid ended early, leaving out %d points" % (status, above))
 
 
 def check_untidy(page, program, work):
@@ -705,6 +746,7 @@ def test_engine(engine, args, program, work, downloads):
             convert_case(page, program, case, work)
         check_exports(page, program, work)
         check_separator_advice(page, program, work)
+        check_grid_ends_early(page, program, work)
         check_untidy(page, program, work)
         check_stale(page, program, work)
         check_fields(page, work)

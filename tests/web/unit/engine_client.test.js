@@ -97,3 +97,37 @@ test('a worker that cannot run the program, or stops, ends the run as such; a st
   made[1].reply({kind: 'result', run: 3, console: 'fresh', outcome: converted, plotFollows: false});
   assert.equal((await next).console, 'fresh');
 });
+
+test('a file to recognise goes to the worker and comes back with what the engine found; a newer one replaces it', async () => {
+  const {made, make} = workers();
+  const engine = client.start(make);
+  const fileBytes = new ArrayBuffer(8);
+  const first = engine.recognise(fileBytes);
+  assert.deepEqual(made[0].posted[0], {message: {kind: 'recognise', run: 1, fileBytes}, transfer: [fileBytes]});
+  const second = engine.recognise(new ArrayBuffer(2));
+  assert.equal(await first, null);
+  made[0].reply({kind: 'recognised', run: 1, format: 'old', preview: null, fileBytes});
+  made[0].reply({kind: 'recognised', run: 2, format: 'comma', preview: 'plain', fileBytes: 'back'});
+  assert.deepEqual(await second, {ended: 'recognised', format: 'comma', preview: 'plain', fileBytes: 'back'});
+  const refused = engine.recognise(new ArrayBuffer(2));
+  made[0].reply({kind: 'failure', run: 3, message: 'no memory'});
+  assert.deepEqual(await refused, {ended: 'couldNotRun', message: 'no memory'});
+});
+
+test('a recognition and a run at once each get their own replies, and a worker that stops ends both', async () => {
+  const {made, make} = workers();
+  const engine = client.start(make);
+  const ran = engine.run(request());
+  const looked = engine.recognise(new ArrayBuffer(2));
+  made[0].reply({kind: 'recognised', run: 2, format: 'plain', preview: null, fileBytes: 'back'});
+  assert.equal((await looked).format, 'plain');
+  made[0].reply({kind: 'result', run: 1, console: 'c', output: null, input: 'read', outcome: converted, plotFollows: false});
+  assert.equal((await ran).input, 'read');
+
+  const running = engine.run(request());
+  const looking = engine.recognise(new ArrayBuffer(2));
+  made[0].fail('out of memory');
+  assert.deepEqual(await running, {ended: 'stopped', message: 'out of memory'});
+  assert.deepEqual(await looking, {ended: 'stopped', message: 'out of memory'});
+  assert.equal(made.length, 2);
+});

@@ -15,6 +15,8 @@ function engine(run) {
     _corvalenPointCount: () => run.points,
     _corvalenRecordCount: () => run.records,
     _corvalenLastBand: () => run.lastBand,
+    _corvalenAboveGrid: () => run.aboveGrid || 0,
+    _corvalenGridEndHz: () => run.gridEndHz || 0,
     _corvalenWarningCount: () => run.warnings.length,
     _corvalenWarningKind: (i) => run.warnings[i][0],
     _corvalenWarningLine: (i) => run.warnings[i][1],
@@ -28,10 +30,10 @@ function engine(run) {
 test('the engine\'s codes become names, its warnings a list in the console\'s order', () => {
   const outcome = fromEngine(engine({
     end: 0, failureWords: '', points: 41, records: 12, lastBand: 14, recordsAt: 432,
-    warnings: [[3, 17], [1, 40]],
+    warnings: [[3, 17], [1, 40]], aboveGrid: 3, gridEndHz: 145,
   }));
   assert.deepEqual(outcome, {
-    end: 'converted', failureWords: '', points: 41, records: 12, lastBand: 14,
+    end: 'converted', failureWords: '', points: 41, records: 12, lastBand: 14, aboveGrid: 3, gridEndHz: 145,
     warnings: [{kind: 'frequenciesFall', line: 17}, {kind: 'stoppedAtText', line: 40}],
     recordsAt: 432, limits: {maxPoints: 199999, topSummedHz: 10000, gridTopHz: 12000},
   });

@@ -7,10 +7,16 @@ const status = require('../../../web/status.js');
 
 const text = (...lines) => new TextEncoder().encode(lines.map((line) => line + '\n').join(''));
 
+// What the engine found in a file (export_format.js): no data line, unless changed.
+const found = (changes = {}) => ({
+  encoding: 'utf-8', byteOrderMark: false, separator: 'whiteSpace', decimalMark: 'point', dataLines: 'notFound',
+  firstDataLine: 0, changesBytes: false, ...changes,
+});
+
 function sent(changes = {}) {
   return {
     fileName: 'spectrum.txt', headerLines: '0', format: '2', resolution: '10', outputName: 'bands.txt',
-    bytes: text('100 1', '200 2'), plainly: false, found: {notes: []}, ...changes,
+    bytes: text('100 1', '200 2'), plainly: false, found: found(), ...changes,
   };
 }
 
@@ -103,11 +109,50 @@ test('the advice for the line that stopped the reading fits what the line is', (
   assert.match(commas, /The program reads a full stop as the decimal point/);
   assert.doesNotMatch(commas, header);
   // An export handed over as it is.
-  const export_ = advice(['Hz;EU', '0,00;2,5e-03'], 1, {found: {notes: ['Semicolons...']}, plainly: false});
+  const export_ = advice(['Hz;EU', '0,00;2,5e-03'], 1,
+    {found: found({separator: 'semicolon', decimalMark: 'comma', dataLines: 'oneWay', firstDataLine: 1, changesBytes: true}),
+      plainly: false});
   assert.match(export_, /Tick “Read as plain numbers”/);
   // Text right after the header lines may be another header line; further down it is not.
   assert.match(advice(['Survey', 'Hz EU', '100 1'], 2, {headerLines: '1'}), /set “Header lines to skip” to 2/);
   assert.match(advice(['100 1', '200 2', 'End'], 3, {headerLines: '1'}), /^.*Mend or remove that line/);
+  // A line at or below the first data line that the engine found is no header line, whatever the header count.
+  const dataLine = ['Hz EU', '1.25 0.5 dB', '2.5 0.25 dB'];
+  const amongNumbers = advice(dataLine, 2, {headerLines: '1', found: found({dataLines: 'oneWay', firstDataLine: 1})});
+  assert.doesNotMatch(amongNumbers, /header/i);
+  assert.match(amongNumbers, /Mend or remove that line, which stands among the lines of numbers, and convert again\.$/);
+  assert.match(advice(['Survey', 'Hz EU', '100 1'], 2, {headerLines: '1', found: found({dataLines: 'oneWay', firstDataLine: 2})}),
+    /set “Header lines to skip” to 2/);
+  // Data lines written in different ways are handed on as they are: the line that stops the reading is told as numbers.
+  const mixed = {headerLines: '1', found: found({dataLines: 'mixed', firstDataLine: 1})};
+  const twoWays = ['Hz;EU', '0.00;2.5e-03', '1,25;1,4e-03'];
+  assert.match(advice(twoWays, 2, mixed), /numbers with “;” between them/);
+  assert.doesNotMatch(advice(twoWays, 2, mixed), header);
+  const tabs = ['Hz\tEU', '0,00\t2,5e-03', '1.25\t1.4e-03'];
+  assert.match(advice(tabs, 2, mixed), /The program reads a full stop as the decimal point/);
+  assert.doesNotMatch(advice(tabs, 2, mixed), header);
+});
+
+test('a grid that ended early says where, how many points it left out and what reaches further', () => {
+  // The example at 0.01 Hz: 199,999 bands end at 1,999.995 Hz.
+  const early = {lastBand: 199999, gridEndHz: 1999.995, aboveGrid: 6400};
+  const why = ' The grid ended early: at this resolution its 199,999 bands end at 2,000 Hz, so 6,400 points up to ' +
+    '10,000 Hz are in no band. A resolution above 0.05 Hz reaches 10,000 Hz.';
+  assert.deepEqual(status.ofOutcome(outcome({records: 1599, ...early}), sent()),
+    {text: 'Converted: 1,599 band records in bands.txt.' + why, kind: 'notice'});
+  // No band with energy: where the grid ended, instead of the limits.
+  assert.deepEqual(status.ofOutcome(outcome({points: 3, records: 0, ...early, aboveGrid: 1}), sent()), {
+    text: 'No band holds energy: 3 points were read, but bands.txt is empty. The grid ended early: at this ' +
+      'resolution its 199,999 bands end at 2,000 Hz, so 1 point up to 10,000 Hz is in no band. A resolution above ' +
+      '0.05 Hz reaches 10,000 Hz.',
+    kind: 'notice',
+  });
+  // After the reason that a reading stopped, and never for a failure.
+  const stopped = status.ofOutcome(outcome({records: 2, ...early, warnings: [{kind: 'tooManyPoints', line: 0}]}), sent());
+  assert.ok(stopped.text.startsWith('Only part of the file was read: ') && stopped.text.endsWith(why), stopped.text);
+  const failed = status.ofOutcome(outcome({end: 'outputNotOpened', failureWords: 'Failed to open file', ...early}), sent());
+  assert.equal(failed.text, 'The conversion failed: Failed to open file: bands.txt');
+  assert.equal(status.ofOutcome(outcome({aboveGrid: 0, gridEndHz: 12005}), sent()).text, 'Converted: 12 band records in bands.txt.');
 });
 
 test('the quoted line is shortened, without its CR', () => {
