@@ -21,7 +21,8 @@ holds (tracked files, and new files that are not ignored):
   `RunOutcome`), snake_case (`read_spectrum`, `grid_ends_early`) or a
   CORVALEN_ setting, alone, qualified (`corvalen.convert`) or with a call
   (`np.loadtxt(path, skiprows=2)`). Its last part must occur as a whole
-  word in a source file (code, build and script files, not documents).
+  word in a source file (code, build and script files, not documents, and
+  not this check's own folder, whose tests name missing names on purpose).
 Code blocks are commands and sessions, and are not read.
 """
 import os
@@ -123,8 +124,10 @@ class Tree:
         self.folders = {os.path.dirname(name) for name in self.files}
         self.folders |= {folder.rsplit("/", i)[0] for folder in list(self.folders) for i in range(folder.count("/") + 1)}
         self.folders.discard("")
+        # This check's own folder names missing names on purpose, in its tests.
         self.sources = [name for name in self.files
-                        if SOURCE_ENDING.search(name) or os.path.basename(name) in SOURCE_NAMES]
+                        if (SOURCE_ENDING.search(name) or os.path.basename(name) in SOURCE_NAMES)
+                        and not name.replace(os.sep, "/").startswith("tests/docs/")]
         self._words = None
 
     def has_path(self, path: str, document: str) -> bool:

@@ -22,11 +22,12 @@ TREE = {
     "packaging/windows/README.txt": "Corvalen for Windows\n",
     "CMakeLists.txt": "option(CORVALEN_PYTHON \"The Python package\" OFF)\n",
     "NOTES.md": "`onlyInProse` is a word of a document, not of the sources.\n",
+    "tests/docs/test_names.py": "CASES = ['holdsEnergy']\n",
 }
 
 # One line a case: the document's text, and whether the check must report it.
 CASES = [
-    ("`holdsEnergy`", True),                                  # a function that is gone
+    ("`holdsEnergy`", True),                                  # gone, though this check's tests name it
     ("`forEachReportedBand`", False),
     ("`BandTable`", False),
     ("`lastRunTables()`", True),                              # with a call
