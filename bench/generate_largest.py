@@ -52,6 +52,11 @@ def halfway_text(significand: int) -> str:
 
 def main() -> None:
     arguments = sys.argv[1:]
+    if "-h" in arguments or "--help" in arguments:
+        print(__doc__)
+        return
+    if any(argument.startswith("-") and argument not in ("--numpy", "--format") for argument in arguments):
+        sys.exit("unknown option; usage: generate_largest.py [PATH] [--format NAME] [--numpy]")
     name = "largest"
     if "--numpy" in arguments:
         arguments.remove("--numpy")

@@ -85,6 +85,12 @@ const corvalenStatus = (() => {
     return 'Mend or remove that line, or set the header lines to skip beyond it, and convert again.';
   }
 
+  // The finest resolution, in hundredths of a hertz, whose last band ends
+  // above the top summed frequency: band L ends at (L + 1/2) times it.
+  function reachingResolution({lastBand, limits}) {
+    return Math.ceil((limits.topSummedHz / (lastBand + 0.5)) * 100) / 100;
+  }
+
   // Why points are missing from a grid that ended early: sentences, a space
   // before them; '' when none are.
   function gridEndedEarly(outcome) {
@@ -93,8 +99,8 @@ const corvalenStatus = (() => {
     const top = count(limits.topSummedHz);
     return ` The grid ended early: at this resolution its ${count(lastBand)} bands end at ` +
       `${count(Number(gridEndHz.toPrecision(5)))} Hz, so ${plural(aboveGrid, 'point', 'points')} up to ${top} Hz ` +
-      `${aboveGrid === 1 ? 'is' : 'are'} in no band. A resolution above ` +
-      `${count(Number((limits.topSummedHz / lastBand).toPrecision(3)))} Hz reaches ${top} Hz.`;
+      `${aboveGrid === 1 ? 'is' : 'are'} in no band. A resolution of ${reachingResolution(outcome)} Hz or more ` +
+      `reaches ${top} Hz.`;
   }
 
   // {text, kind} of a run that ended as `outcome`, sent `sent` (the answers,

@@ -1,6 +1,7 @@
 """What the package tells its caller with Python's warnings: the program's own warnings, and the reason a result is empty or short."""
 from __future__ import annotations
 
+import math
 import warnings
 
 from . import _native
@@ -65,12 +66,14 @@ def warn_if_empty(outcome, header_lines: int) -> None:
 def warn_if_short(outcome, df: float, frequency) -> None:
     """No band reported, or a grid that ended below points it should hold: why."""
     if outcome.above_grid > 0:
-        top = (outcome.last_band + 0.5) * df
+        top = (outcome.last_band + 0.5) * df  # where band L ends
+        # The finest resolution, in hundredths of a hertz, whose last band ends above the top summed frequency.
+        reaching = math.ceil(_native.TOP_SUMMED_HZ / (outcome.last_band + 0.5) * 100) / 100
         warnings.warn(ResultWarning(
             f"the grid ended early: its {_native.MAX_BAND:,} bands end at {top:g} Hz, so "
             f"{_plural(outcome.above_grid, 'point', 'points')} between there and {_native.TOP_SUMMED_HZ:,.0f} Hz "
-            f"{'is' if outcome.above_grid == 1 else 'are'} in no band; a resolution above {_native.TOP_SUMMED_HZ / _native.MAX_BAND:.3g} Hz reaches "
-            f"{_native.TOP_SUMMED_HZ:,.0f} Hz", "grid_ends_early"), stacklevel=3)
+            f"{'is' if outcome.above_grid == 1 else 'are'} in no band; a resolution of {reaching:g} Hz or more "
+            f"reaches {_native.TOP_SUMMED_HZ:,.0f} Hz", "grid_ends_early"), stacklevel=3)
     # A grid that ended below the points has said why the bands are missing.
     if outcome.records > 0 or outcome.above_grid > 0 or outcome.points == 0 and frequency is None:
         return

@@ -137,14 +137,14 @@ test('a grid that ended early says where, how many points it left out and what r
   // The example at 0.01 Hz: 199,999 bands end at 1,999.995 Hz.
   const early = {lastBand: 199999, gridEndHz: 1999.995, aboveGrid: 6400};
   const why = ' The grid ended early: at this resolution its 199,999 bands end at 2,000 Hz, so 6,400 points up to ' +
-    '10,000 Hz are in no band. A resolution above 0.05 Hz reaches 10,000 Hz.';
+    '10,000 Hz are in no band. A resolution of 0.06 Hz or more reaches 10,000 Hz.';
   assert.deepEqual(status.ofOutcome(outcome({records: 1599, ...early}), sent()),
     {text: 'Converted: 1,599 band records in bands.txt.' + why, kind: 'notice'});
   // No band with energy: where the grid ended, instead of the limits.
   assert.deepEqual(status.ofOutcome(outcome({points: 3, records: 0, ...early, aboveGrid: 1}), sent()), {
     text: 'No band holds energy: 3 points were read, but bands.txt is empty. The grid ended early: at this ' +
-      'resolution its 199,999 bands end at 2,000 Hz, so 1 point up to 10,000 Hz is in no band. A resolution above ' +
-      '0.05 Hz reaches 10,000 Hz.',
+      'resolution its 199,999 bands end at 2,000 Hz, so 1 point up to 10,000 Hz is in no band. A resolution of ' +
+      '0.06 Hz or more reaches 10,000 Hz.',
     kind: 'notice',
   });
   // After the reason that a reading stopped, and never for a failure.
