@@ -2,7 +2,7 @@
 """Checks that every file and code name the developer documents give in backticks or links exists in the sources.
 
 Usage: check_doc_names.py SOURCE_DIR [DOCUMENT...]
-       (default documents: README.md DEVELOPING.md bench/README.md)
+       (default documents: README.md python/README.md DEVELOPING.md bench/README.md)
 
 Why it is shaped so: the documents name files and functions as they were
 when written, and nothing fails when a later change renames or removes
@@ -30,7 +30,7 @@ import re
 import subprocess
 import sys
 
-DOCUMENTS = ["README.md", "DEVELOPING.md", "bench/README.md"]
+DOCUMENTS = ["README.md", "python/README.md", "DEVELOPING.md", "bench/README.md"]
 
 # The endings of the tree's code and documents, which a name without a slash
 # with one of them is taken to be. A bare data file's name (.txt, .png) is

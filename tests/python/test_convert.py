@@ -192,7 +192,7 @@ def test_rebin_warns_of_falling_frequencies_as_convert_does(tmp_path):
 
 
 def test_the_module_needs_nothing_but_the_c_library():
-    # The C++ runtime is linked in, so that the wheel runs where its Python does (README, From Python).
+    # The C++ runtime is linked in, so that the wheel runs where its Python does (python/README.md, Where the package runs).
     import subprocess
     import sys
 

@@ -1,4 +1,4 @@
-"""The Dask example on a scheduler and workers of its own, processes started as the README's cluster recipe starts them.
+"""The Dask example on a scheduler and workers of its own, processes started as python/README.md's cluster recipe starts them.
 
 Each server runs on the python that the test gives it (the environment's,
 or Debian's, which does not see the environment), listens on 127.0.0.1 alone,
