@@ -95,20 +95,23 @@ Decimal17 roundFromExpansion(double value) {
     return roundUpIf(expansion.count > 17 && expansion.digits[17] >= '5', digits, expansion.pointPosition - 1);
 }
 
+bool roundDecodedByProduct(const BinaryDouble& decoded, Decimal17& out) {
+    return roundScaled(decoded.significand, decoded.exponent, decimalExponentEstimate(decoded), out);
+}
+
 }  // namespace
 
 bool detail::roundTo17DigitsByProduct(double value, Decimal17& out) {
     // A zero or non-finite value decodes to a zero significand, whose product
     // has no 17 digits.
-    const BinaryDouble decoded = decodeDouble(value);
-    return roundScaled(decoded.significand, decoded.exponent, decimalExponentEstimate(decoded), out);
+    return roundDecodedByProduct(decodeDouble(value), out);
 }
 
 Decimal17 roundTo17Digits(double value) {
     const BinaryDouble decoded = decodeDouble(value);
     if (decoded.kind == DoubleKind::Zero || !isFinite(decoded.kind)) return {0, 0};
     Decimal17 result;
-    if (detail::roundTo17DigitsByProduct(value, result)) return result;
+    if (roundDecodedByProduct(decoded, result)) return result;
     return roundFromExpansion(value);
 }
 

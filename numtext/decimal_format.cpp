@@ -40,6 +40,15 @@ std::uint64_t roundToLeadingDigits(std::uint64_t digits, int kept) {
     return digits / unit + (2 * (digits % unit) >= unit ? 1 : 0);
 }
 
+// "%.4e" digits that rounded up to 100000 (9.99995 -> 10.0000) are 1.0000 of
+// the next decade.
+void carryIntoNextDecade(std::uint64_t& fiveDigits, int& exponent) {
+    if (fiveDigits == 100'000) {
+        fiveDigits = 10'000;
+        ++exponent;
+    }
+}
+
 // ---- the shortcut
 
 // Far from a tie at the last printed digit, rounding half-up the double
@@ -89,11 +98,7 @@ bool detail::exp4ByProduct(double magnitude, const BinaryDouble& decoded, std::u
     std::uint64_t rounded = 0;
     // Just below 10^4 only by the product's rounding: then it rounds up to it.
     if (!clear || !roundClearOfTie(scaled, rounded) || rounded < 10'000) return false;
-    // 9.99995 rounds to 10.0000, which is 1.0000 of the next decade.
-    if (rounded == 100'000) {
-        rounded = 10'000;
-        ++exponent;
-    }
+    carryIntoNextDecade(rounded, exponent);
     mantissa = static_cast<std::uint32_t>(rounded);
     return true;
 }
@@ -134,9 +139,10 @@ Exp4Digits exp4Digits(double magnitude, const BinaryDouble& decoded) {
     int exponent = 0;
     if (detail::exp4ByProduct(magnitude, decoded, mantissa, exponent)) [[likely]] return {mantissa, exponent};
     const Decimal17 rounded = roundTo17Digits(magnitude);
-    const std::uint64_t rounded5 = roundToLeadingDigits(rounded.digits, 5);
-    if (rounded5 == 100'000) return {10'000, rounded.exponent + 1};  // 9.99995 -> 10.0000 -> 1.0000e+1
-    return {static_cast<std::uint32_t>(rounded5), rounded.exponent};
+    std::uint64_t rounded5 = roundToLeadingDigits(rounded.digits, 5);
+    exponent = rounded.exponent;
+    carryIntoNextDecade(rounded5, exponent);
+    return {static_cast<std::uint32_t>(rounded5), exponent};
 }
 
 // ---- layout
