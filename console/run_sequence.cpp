@@ -1,6 +1,8 @@
 // Drives the stages of one run and prints the texts between them.
 #include "console/run_sequence.h"
 
+#include <string_view>
+
 #include "console/console_text.h"
 #include "console/dialogue.h"
 #include "platform/platform.h"
@@ -45,18 +47,17 @@ RunOutcome endFailed(RunOutcome outcome, ByteSink& console, KeyWait waitKey) {
 RunOutcome noMemory(KeyWait waitKey) {
     char text[64];
     ByteSink console(platform::standardOutput(), text, sizeof text);
-    RunOutcome outcome;
-    outcome.end = RunEnd::NoMemory;
-    say(console, "\n ");
-    say(console, failureWords(outcome.end));
-    say(console, ". \n");
+    const RunOutcome outcome{.end = RunEnd::NoMemory};
+    sayWithName(console, "\n ", failureWords(outcome.end), ". \n");
     console.flush();
     return endFailed(outcome, console, waitKey);
 }
 
-// The conversion's read failure: the output file stays empty.
-RunOutcome failedToRead(const RunOutcome& outcome, RunSettings& settings, ByteSink& console, KeyWait waitKey) {
-    sayFailure(console, "\n\n ", failureWords(outcome.end), settings.inputName);
+// A failure of the file `name` during or after the conversion: a read
+// failure leaves the output empty, a write failure leaves what it took.
+RunOutcome failedOnFile(const RunOutcome& outcome, std::string_view name, RunSettings& settings, ByteSink& console,
+                        KeyWait waitKey) {
+    sayFailure(console, "\n\n ", failureWords(outcome.end), name);
     console.flush();
     settings.input.close();
     settings.output.close();
@@ -124,11 +125,7 @@ RunOutcome runCorvalen(KeyWait waitKey) {
     ByteSource answers(platform::standardInput(), memory->answerBuffer, sizeof memory->answerBuffer);
 
     DialogueResult dialogue = askSettings(answers, console);
-    if (!dialogue.filesOpen()) [[unlikely]] {
-        RunOutcome outcome;
-        outcome.end = dialogue.end;
-        return endFailed(outcome, console, waitKey);
-    }
+    if (!dialogue.filesOpen()) [[unlikely]] return endFailed(RunOutcome{.end = dialogue.end}, console, waitKey);
     RunSettings& settings = dialogue.settings;
     ByteSource input(settings.input, memory->inputBuffer, sizeof memory->inputBuffer);
     ByteSink output(settings.output, memory->outputBuffer, sizeof memory->outputBuffer);
@@ -137,15 +134,13 @@ RunOutcome runCorvalen(KeyWait waitKey) {
     RunOutcome outcome =
         convertSpectrum(input, output, {settings.headerLines, settings.amplitudeFormat, settings.resolution},
                         memory->spectrum, memory->bands, progress);
-    if (outcome.end == RunEnd::ReadFailed) [[unlikely]] return failedToRead(outcome, settings, console, waitKey);
+    if (outcome.end == RunEnd::ReadFailed) [[unlikely]]
+        return failedOnFile(outcome, settings.inputName, settings, console, waitKey);
 
     settings.input.close();
     if (!settings.output.close()) [[unlikely]] outcome.end = RunEnd::WriteFailed;
-    if (outcome.end != RunEnd::Done) [[unlikely]] {
-        sayFailure(console, "\n\n ", failureWords(outcome.end), settings.outputName);
-        console.flush();
-        return endFailed(outcome, console, waitKey);
-    }
+    if (outcome.end != RunEnd::Done) [[unlikely]]
+        return failedOnFile(outcome, settings.outputName, settings, console, waitKey);
     say(console, "\n\n Note that output file format is: \n\n  freq (Hz)  amplitude (EU RMS) \n");
     say(console, "\n\n Calculation complete. \n Press any key to exit.");
     console.flush();
