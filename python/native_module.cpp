@@ -51,6 +51,7 @@ struct Outcome {
     RunOutcome run;
     int error = 0;
     ExportFormat format;  // how the input was read, where it was read as an export
+    std::int32_t headerLines = 0;  // the lines skipped before the first point was read
 };
 
 // How a call reads its input: as the program reads it, as an export whose
@@ -90,11 +91,12 @@ public:
     ByteReader& reader() { return *reader_; }
     const ExportFormat& format() const { return format_; }
     // The header lines to skip where the caller gave none: those above the
-    // first data line of a recognised export, else none.
+    // first data line of a recognised export. The format's first data line
+    // is 0 for the program's reading, a stated export, and an export
+    // without data lines, so these skip none.
     std::int32_t headerLines(std::int32_t given) const {
         if (given >= 0) return given;
-        const bool found = plain_ && format_.dataLines != DataLines::NotFound;
-        return found ? static_cast<std::int32_t>(std::min<std::int64_t>(format_.firstDataLine, INT32_MAX)) : 0;
+        return static_cast<std::int32_t>(std::min<std::int64_t>(format_.firstDataLine, INT32_MAX));
     }
 
 private:
@@ -184,8 +186,9 @@ py::tuple readSpectrumFrom(const py::object& source, std::int32_t headerLines, b
         py::gil_scoped_release unlocked;
         InputText text(file.reader(), choice);
         outcome.format = text.format();
+        outcome.headerLines = text.headerLines(headerLines);
         ByteSource input(text.reader(), buffer.get(), kBufferBytes);
-        skipHeaderLines(input, text.headerLines(headerLines));
+        skipHeaderLines(input, outcome.headerLines);
         if (input.failed()) {
             outcome.run.end = RunEnd::ReadFailed;
         } else {
@@ -261,10 +264,11 @@ Outcome convertStreams(const py::object& from, const py::object& to, std::int32_
         const auto memory = zeroed<ConversionMemory>();
         InputText text(input.reader(), choice);
         outcome.format = text.format();
+        outcome.headerLines = text.headerLines(headerLines);
         ByteSource source(text.reader(), memory->inputBuffer, sizeof memory->inputBuffer);
         ByteSink sink(output.writer(), memory->outputBuffer, sizeof memory->outputBuffer);
         Quiet quiet;
-        outcome.run = convertSpectrum(source, sink, {text.headerLines(headerLines), formatOf(peak), resolution},
+        outcome.run = convertSpectrum(source, sink, {outcome.headerLines, formatOf(peak), resolution},
                                       memory->spectrum, memory->bands, quiet);
     }
     if (outcome.run.end == RunEnd::ReadFailed) {
@@ -349,6 +353,7 @@ PYBIND11_MODULE(_native, module) {
         .def_property_readonly("last_band", [](const Outcome& o) { return o.run.lastBand; })
         .def_property_readonly("above_grid", [](const Outcome& o) { return o.run.aboveGrid; })
         .def_readonly("format", &Outcome::format, "How the input was read, where it was read as an export.")
+        .def_readonly("header_lines", &Outcome::headerLines, "The lines skipped before the first point was read.")
         .def_property_readonly("warnings", [](const Outcome& o) {
             const auto list = o.run.warningList();
             return std::vector<RunWarning>(list.begin(), list.end());
