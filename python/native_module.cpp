@@ -64,6 +64,24 @@ struct ReadChoice {
     DecimalMark decimalMark = DecimalMark::Point;
 };
 
+// A file's first bytes, kept for the reader that reads on from them, and
+// how they are written. Recognition runs even when a read failed: the
+// caller tells that failure from `sample.failed`.
+struct FirstBytes {
+    std::unique_ptr<char[]> storage;
+    ExportSample sample;
+    ExportFormat format;
+};
+
+// Reads the first bytes; without the lock.
+FirstBytes readFirstBytes(ByteReader& file) {
+    FirstBytes first;
+    first.storage = std::make_unique<char[]>(kExportSampleBytes);
+    first.sample = readExportSample(file, first.storage.get(), kExportSampleBytes);
+    first.format = recogniseExport(first.sample.bytes, first.sample.wholeFile);
+    return first;
+}
+
 // The input's text for the byte source: the file itself, as the program
 // reads it, or its export written plainly. The encoding is always the one
 // found in the first bytes, whatever the caller states: it has no other
@@ -75,16 +93,15 @@ public:
     // Reads the first bytes of an export; without the lock.
     InputText(ByteReader& file, const ReadChoice& choice) : reader_(&file) {
         if (choice.as == ReadAs::Program) return;
-        sample_ = std::make_unique<char[]>(kExportSampleBytes);
-        const ExportSample sample = readExportSample(file, sample_.get(), kExportSampleBytes);
-        format_ = recogniseExport(sample.bytes, sample.wholeFile);
+        first_ = readFirstBytes(file);
+        format_ = first_.format;
         if (choice.as == ReadAs::Stated) {
             format_.separator = choice.separator;
             format_.decimalMark = choice.decimalMark;
             format_.firstDataLine = 0;
         }
         scratch_ = std::make_unique<char[]>(kScratchBytes);
-        plain_.emplace(file, format_, scratch_.get(), kScratchBytes, sample);
+        plain_.emplace(file, format_, scratch_.get(), kScratchBytes, first_.sample);
         reader_ = &*plain_;
     }
 
@@ -102,7 +119,7 @@ public:
 private:
     ByteReader* reader_;
     ExportFormat format_;
-    std::unique_ptr<char[]> sample_;
+    FirstBytes first_;
     std::unique_ptr<char[]> scratch_;
     std::optional<PlainTextReader> plain_;
 };
@@ -226,15 +243,14 @@ py::tuple rebinArrays(const Doubles& frequency, const Doubles& amplitude, double
 // telling a failed read.
 py::tuple recogniseSource(const py::object& source) {
     Stream file(source);
-    const auto sample = std::make_unique<char[]>(kExportSampleBytes);
     Outcome outcome;
     {
         py::gil_scoped_release unlocked;
-        const ExportSample got = readExportSample(file.reader(), sample.get(), kExportSampleBytes);
-        if (got.failed) {
+        const FirstBytes first = readFirstBytes(file.reader());
+        if (first.sample.failed) {
             outcome.run.end = RunEnd::ReadFailed;
         } else {
-            outcome.format = recogniseExport(got.bytes, got.wholeFile);
+            outcome.format = first.format;
         }
     }
     if (outcome.run.end != RunEnd::Done) {
