@@ -279,7 +279,7 @@ def convert(input: Source, output: Union[StrPath, int, BinaryIO], *, amplitude: 
     export = _exports.said(outcome, choice, input)
     _told.warn(outcome)
     _told.warn_if_empty(outcome)
-    if outcome.points > 0:
+    if outcome.points > 0:  # with none, warn_if_empty has said why there are no bands
         _told.warn_if_short(outcome, df, None)
     return Conversion(points=outcome.points, bands=outcome.records,
                       warnings=tuple(warning.sentence for warning in outcome.warnings), export=export)

@@ -75,7 +75,7 @@ def warn_if_short(outcome, df: float, frequency) -> None:
             f"{'is' if outcome.above_grid == 1 else 'are'} in no band; a resolution of {reaching:g} Hz or more "
             f"reaches {_native.TOP_SUMMED_HZ:,.0f} Hz", "grid_ends_early"), stacklevel=3)
     # A grid that ended below the points has said why the bands are missing.
-    if outcome.records > 0 or outcome.above_grid > 0 or outcome.points == 0 and frequency is None:
+    if outcome.records > 0 or outcome.above_grid > 0:
         return
     if outcome.points == 0:
         reason = "no point was given"
