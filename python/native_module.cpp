@@ -309,7 +309,6 @@ PYBIND11_MODULE(_native, module) {
     module.attr("MAX_POINTS") = kMaxPoints;
     module.attr("MAX_BAND") = kMaxBandIndex;
     module.attr("TOP_SUMMED_HZ") = kTopSummedFrequencyHz;
-    module.attr("GRID_TOP_HZ") = kGridTopCentreHz;
     module.attr("AMPLITUDE_FLOOR") = kAmplitudeFloor;
 
     py::enum_<RunEnd>(module, "RunEnd", "How a call ended.")
