@@ -57,8 +57,6 @@ constexpr std::size_t kLargestCall = std::size_t{1} << 30;
 
 }  // namespace
 
-// A write may take only part of its bytes, and the rest follows from where
-// it stopped.
 ByteReader::Result readHandle(Handle handle, char* into, std::size_t capacity, int& error) {
     const auto asked = static_cast<DWORD>(std::min(capacity, kLargestCall));
     DWORD got = 0;
@@ -70,6 +68,8 @@ ByteReader::Result readHandle(Handle handle, char* into, std::size_t capacity, i
     return {0, true};
 }
 
+// A write may take only part of its bytes, and the rest follows from where
+// it stopped.
 bool writeBytes(Handle handle, const char* data, std::size_t size, int& error) {
     while (size > 0) {
         const auto asked = static_cast<DWORD>(std::min(size, kLargestCall));

@@ -8,23 +8,37 @@ namespace py = pybind11;
 
 namespace corvalen::python {
 
-FileObject::FileObject(py::object object) : object_(std::move(object)) {}
+// readinto fills the buffer in place; an object with read alone hands
+// bytes, which are copied.
+FileObject::FileObject(py::object object)
+    : object_(std::move(object)), readInto_(py::getattr(object_, "readinto", py::object())) {}
 
-// The object and a kept exception hold references, which only the lock may drop.
+// The object, its method and a kept exception hold references, which only the lock may drop.
 FileObject::~FileObject() {
     py::gil_scoped_acquire locked;
     failure_.reset();
+    readInto_ = py::object();
     object_ = py::object();
+}
+
+void FileObject::keepFailure() {
+    try {
+        throw;
+    } catch (py::error_already_set& error) {
+        failure_.emplace(std::move(error));
+    } catch (const std::exception& error) {
+        // pybind11's own exceptions (a failed cast) become Python's.
+        PyErr_SetString(PyExc_TypeError, error.what());
+        failure_.emplace();
+    }
 }
 
 ByteReader::Result FileObject::readSome(char* into, std::size_t capacity) {
     py::gil_scoped_acquire locked;
     if (failure_) return {0, true};
     try {
-        // readinto fills the buffer in place; an object with read alone
-        // hands bytes, which are copied.
-        if (py::hasattr(object_, "readinto")) {
-            const py::object got = object_.attr("readinto")(py::memoryview::from_memory(into, static_cast<py::ssize_t>(capacity)));
+        if (readInto_) {
+            const py::object got = readInto_(py::memoryview::from_memory(into, static_cast<py::ssize_t>(capacity)));
             if (got.is_none()) throw py::type_error("the file object would block: give it a blocking file");
             return {got.cast<std::size_t>(), false};
         }
@@ -45,12 +59,8 @@ ByteReader::Result FileObject::readSome(char* into, std::size_t capacity) {
         if (size > capacity) throw py::value_error("the file object's read gave more bytes than it was asked for");
         std::memcpy(into, bytes, size);
         return {size, false};
-    } catch (py::error_already_set& error) {
-        failure_.emplace(std::move(error));
-    } catch (const std::exception& error) {
-        // pybind11's own exceptions (a failed cast) become Python's.
-        PyErr_SetString(PyExc_TypeError, error.what());
-        failure_.emplace();
+    } catch (const std::exception&) {
+        keepFailure();
     }
     return {0, true};
 }
@@ -68,11 +78,8 @@ bool FileObject::writeAll(const char* data, std::size_t size) {
             size -= written;
         }
         return true;
-    } catch (py::error_already_set& error) {
-        failure_.emplace(std::move(error));
-    } catch (const std::exception& error) {
-        PyErr_SetString(PyExc_TypeError, error.what());
-        failure_.emplace();
+    } catch (const std::exception&) {
+        keepFailure();
     }
     return false;
 }

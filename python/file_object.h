@@ -34,7 +34,13 @@ public:
     void raiseIfFailed();
 
 private:
+    // Called in a handler, with the lock held: keeps the exception being
+    // handled for raiseIfFailed, Python's own as it is and any other as a
+    // TypeError.
+    void keepFailure();
+
     pybind11::object object_;
+    pybind11::object readInto_;  // the object's readinto, or null where it has read alone
     std::optional<pybind11::error_already_set> failure_;
 };
 

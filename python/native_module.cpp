@@ -51,6 +51,7 @@ struct Outcome {
     RunOutcome run;
     int error = 0;
     ExportFormat format;  // how the input was read, where it was read as an export
+    std::int32_t headerLines = 0;  // the lines skipped before the first point was read
 };
 
 // How a call reads its input: as the program reads it, as an export whose
@@ -63,6 +64,24 @@ struct ReadChoice {
     DecimalMark decimalMark = DecimalMark::Point;
 };
 
+// A file's first bytes, kept for the reader that reads on from them, and
+// how they are written. Recognition runs even when a read failed: the
+// caller tells that failure from `sample.failed`.
+struct FirstBytes {
+    std::unique_ptr<char[]> storage;
+    ExportSample sample;
+    ExportFormat format;
+};
+
+// Reads the first bytes; without the lock.
+FirstBytes readFirstBytes(ByteReader& file) {
+    FirstBytes first;
+    first.storage = std::make_unique<char[]>(kExportSampleBytes);
+    first.sample = readExportSample(file, first.storage.get(), kExportSampleBytes);
+    first.format = recogniseExport(first.sample.bytes, first.sample.wholeFile);
+    return first;
+}
+
 // The input's text for the byte source: the file itself, as the program
 // reads it, or its export written plainly. The encoding is always the one
 // found in the first bytes, whatever the caller states: it has no other
@@ -74,33 +93,33 @@ public:
     // Reads the first bytes of an export; without the lock.
     InputText(ByteReader& file, const ReadChoice& choice) : reader_(&file) {
         if (choice.as == ReadAs::Program) return;
-        sample_ = std::make_unique<char[]>(kExportSampleBytes);
-        const ExportSample sample = readExportSample(file, sample_.get(), kExportSampleBytes);
-        format_ = recogniseExport(sample.bytes, sample.wholeFile);
+        first_ = readFirstBytes(file);
+        format_ = first_.format;
         if (choice.as == ReadAs::Stated) {
             format_.separator = choice.separator;
             format_.decimalMark = choice.decimalMark;
             format_.firstDataLine = 0;
         }
         scratch_ = std::make_unique<char[]>(kScratchBytes);
-        plain_.emplace(file, format_, scratch_.get(), kScratchBytes, sample);
+        plain_.emplace(file, format_, scratch_.get(), kScratchBytes, first_.sample);
         reader_ = &*plain_;
     }
 
     ByteReader& reader() { return *reader_; }
     const ExportFormat& format() const { return format_; }
     // The header lines to skip where the caller gave none: those above the
-    // first data line of a recognised export, else none.
+    // first data line of a recognised export. The format's first data line
+    // is 0 for the program's reading, a stated export, and an export
+    // without data lines, so these skip none.
     std::int32_t headerLines(std::int32_t given) const {
         if (given >= 0) return given;
-        const bool found = plain_ && format_.dataLines != DataLines::NotFound;
-        return found ? static_cast<std::int32_t>(std::min<std::int64_t>(format_.firstDataLine, INT32_MAX)) : 0;
+        return static_cast<std::int32_t>(std::min<std::int64_t>(format_.firstDataLine, INT32_MAX));
     }
 
 private:
     ByteReader* reader_;
     ExportFormat format_;
-    std::unique_ptr<char[]> sample_;
+    FirstBytes first_;
     std::unique_ptr<char[]> scratch_;
     std::optional<PlainTextReader> plain_;
 };
@@ -184,8 +203,9 @@ py::tuple readSpectrumFrom(const py::object& source, std::int32_t headerLines, b
         py::gil_scoped_release unlocked;
         InputText text(file.reader(), choice);
         outcome.format = text.format();
+        outcome.headerLines = text.headerLines(headerLines);
         ByteSource input(text.reader(), buffer.get(), kBufferBytes);
-        skipHeaderLines(input, text.headerLines(headerLines));
+        skipHeaderLines(input, outcome.headerLines);
         if (input.failed()) {
             outcome.run.end = RunEnd::ReadFailed;
         } else {
@@ -223,15 +243,14 @@ py::tuple rebinArrays(const Doubles& frequency, const Doubles& amplitude, double
 // telling a failed read.
 py::tuple recogniseSource(const py::object& source) {
     Stream file(source);
-    const auto sample = std::make_unique<char[]>(kExportSampleBytes);
     Outcome outcome;
     {
         py::gil_scoped_release unlocked;
-        const ExportSample got = readExportSample(file.reader(), sample.get(), kExportSampleBytes);
-        if (got.failed) {
+        const FirstBytes first = readFirstBytes(file.reader());
+        if (first.sample.failed) {
             outcome.run.end = RunEnd::ReadFailed;
         } else {
-            outcome.format = recogniseExport(got.bytes, got.wholeFile);
+            outcome.format = first.format;
         }
     }
     if (outcome.run.end != RunEnd::Done) {
@@ -261,10 +280,11 @@ Outcome convertStreams(const py::object& from, const py::object& to, std::int32_
         const auto memory = zeroed<ConversionMemory>();
         InputText text(input.reader(), choice);
         outcome.format = text.format();
+        outcome.headerLines = text.headerLines(headerLines);
         ByteSource source(text.reader(), memory->inputBuffer, sizeof memory->inputBuffer);
         ByteSink sink(output.writer(), memory->outputBuffer, sizeof memory->outputBuffer);
         Quiet quiet;
-        outcome.run = convertSpectrum(source, sink, {text.headerLines(headerLines), formatOf(peak), resolution},
+        outcome.run = convertSpectrum(source, sink, {outcome.headerLines, formatOf(peak), resolution},
                                       memory->spectrum, memory->bands, quiet);
     }
     if (outcome.run.end == RunEnd::ReadFailed) {
@@ -289,7 +309,6 @@ PYBIND11_MODULE(_native, module) {
     module.attr("MAX_POINTS") = kMaxPoints;
     module.attr("MAX_BAND") = kMaxBandIndex;
     module.attr("TOP_SUMMED_HZ") = kTopSummedFrequencyHz;
-    module.attr("GRID_TOP_HZ") = kGridTopCentreHz;
     module.attr("AMPLITUDE_FLOOR") = kAmplitudeFloor;
 
     py::enum_<RunEnd>(module, "RunEnd", "How a call ended.")
@@ -349,6 +368,7 @@ PYBIND11_MODULE(_native, module) {
         .def_property_readonly("last_band", [](const Outcome& o) { return o.run.lastBand; })
         .def_property_readonly("above_grid", [](const Outcome& o) { return o.run.aboveGrid; })
         .def_readonly("format", &Outcome::format, "How the input was read, where it was read as an export.")
+        .def_readonly("header_lines", &Outcome::headerLines, "The lines skipped before the first point was read.")
         .def_property_readonly("warnings", [](const Outcome& o) {
             const auto list = o.run.warningList();
             return std::vector<RunWarning>(list.begin(), list.end());

@@ -76,13 +76,6 @@ constexpr int kExportSampleLines = 50;
 // leaves that line out.
 ExportFormat recogniseExport(std::string_view sample, bool wholeFile);
 
-// A format that a user states (the package's `delimiter` and `decimal`),
-// with its data from line `firstDataLine` on (a count of header lines). A
-// comma cannot be both the separator and the decimal mark.
-constexpr bool isConsistent(const ExportFormat& format) {
-    return !(format.separator == ColumnSeparator::Comma && format.decimalMark == DecimalMark::Comma);
-}
-
 // Whether reading the file plainly changes any byte: false for UTF-8 whose
 // columns are separated by white space and whose decimal mark is a point.
 constexpr bool changesBytes(const ExportFormat& format) {

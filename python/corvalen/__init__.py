@@ -151,9 +151,9 @@ def read_spectrum(source: Source, *, amplitude: Amplitude, header_lines: Optiona
         frequency, amplitudes, outcome = _native.read_spectrum(input.stream, lines, peak, choice)
     if frequency is None:
         raise _files.failure(outcome, source)
-    export = _exports.said(outcome, choice, source)
+    _exports.said(outcome, choice, source)
     _told.warn(outcome)
-    _told.warn_if_empty(outcome, _exports.lines_skipped(lines, export))
+    _told.warn_if_empty(outcome)
     return frequency, amplitudes
 
 
@@ -278,8 +278,8 @@ def convert(input: Source, output: Union[StrPath, int, BinaryIO], *, amplitude: 
             target.finish()
     export = _exports.said(outcome, choice, input)
     _told.warn(outcome)
-    _told.warn_if_empty(outcome, _exports.lines_skipped(lines, export))
-    if outcome.points > 0:
+    _told.warn_if_empty(outcome)
+    if outcome.points > 0:  # with none, warn_if_empty has said why there are no bands
         _told.warn_if_short(outcome, df, None)
     return Conversion(points=outcome.points, bands=outcome.records,
                       warnings=tuple(warning.sentence for warning in outcome.warnings), export=export)

@@ -88,9 +88,3 @@ def said(outcome, choice, source) -> Optional[Export]:
     export = export_of(outcome.format)
     _log.info("%s: %s", name_of(source), export)
     return export
-
-
-def lines_skipped(lines: int, export: Optional[Export]) -> int:
-    if lines >= 0:
-        return lines
-    return export.header_lines if export is not None and export.header_lines >= 0 else 0

@@ -49,7 +49,7 @@ def _plural(count: int, one: str, many: str) -> str:
     return f"{count:,} {one if count == 1 else many}"
 
 
-def warn_if_empty(outcome, header_lines: int) -> None:
+def warn_if_empty(outcome) -> None:
     """No point read: why, where the outcome says it."""
     if outcome.points > 0:
         return
@@ -59,7 +59,7 @@ def warn_if_empty(outcome, header_lines: int) -> None:
                   f"header_lines to {stopped.line}; if it holds numbers written with other separators or decimal "
                   'commas, give delimiter= and decimal=, or delimiter="auto"')
     else:
-        reason = f"no pair of numbers follows the {_plural(header_lines, 'header line', 'header lines')}"
+        reason = f"no pair of numbers follows the {_plural(outcome.header_lines, 'header line', 'header lines')}"
     warnings.warn(ResultWarning(f"no point was read: {reason}", "no_points"), stacklevel=3)
 
 
@@ -75,7 +75,7 @@ def warn_if_short(outcome, df: float, frequency) -> None:
             f"{'is' if outcome.above_grid == 1 else 'are'} in no band; a resolution of {reaching:g} Hz or more "
             f"reaches {_native.TOP_SUMMED_HZ:,.0f} Hz", "grid_ends_early"), stacklevel=3)
     # A grid that ended below the points has said why the bands are missing.
-    if outcome.records > 0 or outcome.above_grid > 0 or outcome.points == 0 and frequency is None:
+    if outcome.records > 0 or outcome.above_grid > 0:
         return
     if outcome.points == 0:
         reason = "no point was given"

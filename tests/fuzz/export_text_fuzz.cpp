@@ -108,6 +108,11 @@ std::string retold(std::string_view file, const ExportFormat& format, std::size_
     return text;
 }
 
+// A comma cannot be both the separator and the decimal mark.
+bool commaTwice(const ExportFormat& format) {
+    return format.separator == ColumnSeparator::Comma && format.decimalMark == DecimalMark::Comma;
+}
+
 void checkRecord(const ExportFormat& format) {
     if (format.firstDataLine < 0) fail("a negative first data line");
     if (format.dataLines == DataLines::NotFound && format.firstDataLine != 0) fail("a first data line without data");
@@ -115,7 +120,7 @@ void checkRecord(const ExportFormat& format) {
         (format.separator != ColumnSeparator::WhiteSpace || format.decimalMark != DecimalMark::Point)) {
         fail("a layout without data lines written one way");
     }
-    if (!isConsistent(format)) fail("a comma both separator and decimal mark");
+    if (commaTwice(format)) fail("a comma both separator and decimal mark");
 }
 
 }  // namespace
@@ -139,7 +144,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         format.separator = static_cast<ColumnSeparator>(((choice >> 3) & 3u) % 3);
         format.decimalMark = (choice & 0x20u) != 0 ? DecimalMark::Comma : DecimalMark::Point;
         format.firstDataLine = choice >> 6;
-        if (!isConsistent(format)) format.decimalMark = DecimalMark::Point;  // a comma separates
+        if (commaTwice(format)) format.decimalMark = DecimalMark::Point;  // a comma separates
     }
 
     std::size_t lineFeeds = 0;

@@ -109,12 +109,6 @@ TEST(ExportFormat, IsRecognisedByItsDataLines) {
     }
 }
 
-TEST(ExportFormat, ACommaIsNotBothSeparatorAndDecimalMark) {
-    EXPECT_FALSE(isConsistent({U8, false, Comma, DecimalComma, 0, OneWay}));
-    for (ColumnSeparator separator : {Blank, Semicolon}) EXPECT_TRUE(isConsistent({U8, false, separator, DecimalComma, 0, OneWay}));
-    EXPECT_TRUE(isConsistent({U8, false, Comma, Point, 0, OneWay}));
-}
-
 TEST(ExportFormat, OnlyPlainUtf8ChangesNoBytes) {
     EXPECT_FALSE(changesBytes({U8, true, Blank, Point, 3, OneWay}));
     EXPECT_TRUE(changesBytes({LE, false, Blank, Point, 0, None}));
