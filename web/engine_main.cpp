@@ -43,7 +43,6 @@ corvalen::RunOutcome gOutcome;
 // The band records side by side, gathered from the band table: one slot per
 // record, in the report's order.
 struct BandRecords {
-    corvalen::Column centre{};
     corvalen::Column amplitude{};
     corvalen::Column lowerEdge{};
     corvalen::Column upperEdge{};
@@ -111,8 +110,9 @@ extern "C" double corvalenGridTopHz() { return corvalen::kGridTopCentreHz; }
 extern "C" const double* corvalenPointFrequencies() { return corvalen::lastRun().spectrum->frequency.data(); }
 extern "C" const double* corvalenPointAmplitudes() { return corvalen::lastRun().spectrum->amplitude.data(); }
 
-// Gathers the band records of a run that was done, with their bands' edges,
-// side by side; false when there is no memory to gather them in.
+// Gathers the band records of a run that was done, their amplitudes and their
+// bands' edges side by side (the plot's steps); false when there is no memory
+// to gather them in.
 extern "C" bool corvalenGatherRecords() {
     const corvalen::LastRun run = corvalen::lastRun();
     if (run.spectrum == nullptr || run.bands == nullptr || gOutcome.end != corvalen::RunEnd::Done) return true;
@@ -123,7 +123,6 @@ extern "C" bool corvalenGatherRecords() {
     const corvalen::BandTable& bands = *run.bands;
     long count = 0;
     corvalen::forEachReportedBand(bands, corvalen::reportEnd(corvalen::pointsOf(*run.spectrum), bands), [&](long b) {
-        gRecords->centre[count] = bands.centre[b];
         gRecords->amplitude[count] = bands.sum[b];
         gRecords->lowerEdge[count] = bands.lowerEdge[b];
         gRecords->upperEdge[count] = bands.upperEdge[b];
@@ -131,16 +130,15 @@ extern "C" bool corvalenGatherRecords() {
     });
     return true;
 }
-extern "C" const double* corvalenRecordCentres() { return gRecords->centre.data(); }
 extern "C" const double* corvalenRecordAmplitudes() { return gRecords->amplitude.data(); }
 extern "C" const double* corvalenRecordLowerEdges() { return gRecords->lowerEdge.data(); }
 extern "C" const double* corvalenRecordUpperEdges() { return gRecords->upperEdge.data(); }
 
-// Recognising an export, before the run. The worker places the file's bytes
-// in the module's memory (_malloc, HEAPU8) and calls
-// corvalenRecogniseExport(bytes, size) with the whole file; the first
-// kExportSampleBytes (128 KiB) are looked at. The getters then tell what it
-// is, as numbers:
+// Recognising an export, before the run. Only the file's first
+// kExportSampleBytes (128 KiB) are looked at: the worker places those in the
+// module's memory (_malloc, HEAPU8) and calls corvalenRecogniseExport(bytes,
+// size) with the whole file's size. The getters then tell what it is, as
+// numbers:
 //   encoding:        0 UTF-8 (or one-byte text), 1 UTF-16LE, 2 UTF-16BE
 //   byte-order mark: 1 when the file begins with one, else 0
 //   separator:       0 white space, 1 comma, 2 semicolon

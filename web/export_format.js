@@ -29,8 +29,9 @@ const corvalenExportFormat = (() => {
   const DECIMAL_MARKS = ['point', 'comma'];
   const DATA_LINES = ['notFound', 'oneWay', 'mixed'];
 
-  // The first 128 KiB, as much as recognition looks at: they hold the
-  // preview's first lines written plainly, in UTF-16 too.
+  // The first 128 KiB (the core's kExportSampleBytes), all that recognition
+  // looks at: they hold the preview's first lines written plainly, in
+  // UTF-16 too.
   const PREVIEW_SOURCE_BYTES = 1 << 17;
 
   // ---- in the worker ----
@@ -49,14 +50,15 @@ const corvalenExportFormat = (() => {
     };
   }
 
-  // Places `bytes` in the engine's memory, at `at`, has the engine
-  // recognise them and calls `work(at)`, then frees them; null when there
-  // is no memory for them.
-  function withRecognised(engine, bytes, work) {
-    const at = engine._malloc(Math.max(1, bytes.length)) >>> 0;
+  // Places the first `placed` of a file's `bytes` in the engine's memory,
+  // at `at`, has the engine recognise the file and calls `work(at)`, then
+  // frees them; null when there is no memory for them. Recognition looks
+  // at the first PREVIEW_SOURCE_BYTES alone, told the whole file's size.
+  function withRecognised(engine, bytes, placed, work) {
+    const at = engine._malloc(Math.max(1, placed)) >>> 0;
     if (at === 0) return null;
     try {
-      engine.HEAPU8.set(bytes, at);
+      engine.HEAPU8.set(bytes.subarray(0, placed), at);
       engine._corvalenRecogniseExport(at, bytes.length);
       return work(at);
     } finally {
@@ -80,8 +82,8 @@ const corvalenExportFormat = (() => {
   // (null where reading plainly changes nothing), whole when that part is
   // the whole file. Null when the engine has no memory for them.
   function recognise(engine, bytes) {
-    return withRecognised(engine, bytes, (at) => {
-      const length = Math.min(bytes.length, PREVIEW_SOURCE_BYTES);
+    const length = Math.min(bytes.length, PREVIEW_SOURCE_BYTES);
+    return withRecognised(engine, bytes, length, (at) => {
       const plain = plainAt(engine, at, length, bytes);
       if (plain === null) return null;
       const changesBytes = plain !== bytes;
@@ -96,7 +98,7 @@ const corvalenExportFormat = (() => {
   // same bytes where nothing changes; null when the engine has no memory
   // for them.
   function plainBytes(engine, bytes) {
-    return withRecognised(engine, bytes, (at) => plainAt(engine, at, bytes.length, bytes));
+    return withRecognised(engine, bytes, bytes.length, (at) => plainAt(engine, at, bytes.length, bytes));
   }
 
   // ---- on the page ----

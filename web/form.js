@@ -19,7 +19,7 @@
 'use strict';
 
 const corvalenForm = (() => {
-  const {plural, WHITE_SPACE} = typeof corvalenWords !== 'undefined' ? corvalenWords : require('./words.js');
+  const {plural, decode, WHITE_SPACE} = typeof corvalenWords !== 'undefined' ? corvalenWords : require('./words.js');
   const exportFormat = typeof corvalenExportFormat !== 'undefined' ? corvalenExportFormat : require('./export_format.js');
 
   const WHOLE_NUMBER = /^[+-]?[0-9]+$/;
@@ -81,7 +81,7 @@ const corvalenForm = (() => {
   // `whole`: whether the bytes are the whole file. The last line of bytes
   // that are not, which may go on beyond them, is left out.
   function previewLines(bytes, skipped, whole = true) {
-    const text = new TextDecoder('utf-8').decode(bytes.subarray(0, PREVIEW_BYTES));
+    const text = decode(bytes, 0, PREVIEW_BYTES);
     const lines = text.split('\n');
     const cut = !whole || bytes.length > PREVIEW_BYTES;
     if ((cut && lines.length > 1) || (!cut && lines[lines.length - 1] === '')) lines.pop();

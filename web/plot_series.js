@@ -29,8 +29,7 @@ const corvalenPlotSeries = (() => {
     for (let k = 0; k < length; k++) {
       if (j < edges.x.length && (i >= order.length || edges.x[j] <= points.frequency[order[i]])) {
         x[k] = edges.x[j];
-        bands[k] = edges.y[j];
-        open = edges.open[j];
+        open = bands[k] = edges.y[j];
         j++;
       } else {
         const point = order[i++];
@@ -58,10 +57,9 @@ const corvalenPlotSeries = (() => {
 
   // Each record's band as a point at its lower edge, whose amplitude holds up
   // to the next point, and a gap point (NaN) at the upper edge of a band whose
-  // upper neighbour is no record. `open`: the band amplitude that holds after
-  // each point.
+  // upper neighbour is no record.
   function bandEdges(records) {
-    const count = records.centre.length;
+    const count = records.lowerEdge.length;
     const x = new Float64Array(2 * count);
     const y = new Float64Array(2 * count);
     let n = 0;
@@ -74,7 +72,7 @@ const corvalenPlotSeries = (() => {
         y[n++] = NaN;
       }
     }
-    return {x: x.subarray(0, n), y: y.subarray(0, n), open: y.subarray(0, n)};
+    return {x: x.subarray(0, n), y: y.subarray(0, n)};
   }
 
   return {plotSeries, risingPoints, bandEdges};

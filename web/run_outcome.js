@@ -45,7 +45,7 @@ const corvalenRunOutcome = (() => {
     };
   }
 
-  return {fromEngine, ENDS, WARNING_KINDS};
+  return {fromEngine};
 })();
 
 if (typeof module !== 'undefined') module.exports = corvalenRunOutcome;

@@ -197,7 +197,6 @@ function runTables(engine, pointCount, recordCount) {
     amplitude: column(engine._corvalenPointAmplitudes(), pointCount),
   };
   const records = {
-    centre: column(engine._corvalenRecordCentres(), recordCount),
     amplitude: column(engine._corvalenRecordAmplitudes(), recordCount),
     lowerEdge: column(engine._corvalenRecordLowerEdges(), recordCount),
     upperEdge: column(engine._corvalenRecordUpperEdges(), recordCount),

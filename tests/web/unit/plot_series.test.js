@@ -10,7 +10,6 @@ const plain = (array) => Array.from(array, (v) => (Number.isNaN(v) ? 'gap' : v))
 
 function records(rows) {
   return {
-    centre: f64(...rows.map(([low, up]) => (low + up) / 2)),
     amplitude: f64(...rows.map((row) => row[2])),
     lowerEdge: f64(...rows.map((row) => row[0])),
     upperEdge: f64(...rows.map((row) => row[1])),
