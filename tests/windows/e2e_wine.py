@@ -107,6 +107,10 @@ def run_program(folder: str, answers: bytes) -> Run:
     """Runs the program in folder with the answers on a pipe: no console."""
     done = subprocess.run(wine_command(), cwd=folder, input=answers, stdout=subprocess.PIPE,
                           stderr=subprocess.PIPE, env=wine_environment(), timeout=RUN_LIMIT_S)
+    if not done.stdout:
+        # The program always prints its banner; without it, what Wine said is
+        # the only clue to a failure that the comparison then reports.
+        print(f"no console text; status {done.returncode}, standard error: {done.stderr[-2000:]!r}", file=sys.stderr)
     return Run(done.returncode, done.stdout, done.stderr)
 
 
