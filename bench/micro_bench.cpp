@@ -186,13 +186,14 @@ void writeLargestReport(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         buildBandGrid(0.05, *bands);
-        sumBandEnergy(*spectrum, *bands);
+        RunReport report;
+        sumBandEnergy(*spectrum, *bands, report);
         DiscardingWriter output;
         DiscardingWriter console;
         ByteSink outputSink(output, outputStorage.get(), 1 << 18);
         outputSink.echoTo(console);
         state.ResumeTiming();
-        writeBandReport(*spectrum, *bands, outputSink);
+        writeBandReport(*spectrum, *bands, outputSink, report);
         outputSink.flush();
     }
     state.SetItemsProcessed(state.iterations() * kMaxPoints);

@@ -15,7 +15,7 @@
 #include "platform/platform.h"
 #include "rebin/byte_sink.h"
 #include "rebin/byte_source.h"
-#include "rebin/run_outcome.h"
+#include "rebin/run_report.h"
 
 namespace corvalen {
 

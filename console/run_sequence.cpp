@@ -11,57 +11,54 @@
 namespace corvalen {
 namespace {
 
-constexpr std::size_t kBufferBytes = 1 << 18;
-
 LastRun last;
 
-// Everything the run works in: the tables, which exist for the whole run and
-// are never resized, and the buffers of the four streams. It is got once,
-// before the dialogue, and nothing is allocated later. The memory comes in
-// huge pages, whose last one the tables leave largely unused, so the
-// buffers cost no faults of their own.
+// Everything the run works in: the buffers of the four streams and the
+// conversion's tables, which exist for the whole run and are never resized.
+// It is got once, before the dialogue, and nothing is allocated later. The
+// memory comes in huge pages, whose last one the tables leave largely
+// unused, so the buffers cost no faults of their own; the conversion's
+// memory for exports, which the program never reads, lies beyond them all
+// and is never touched.
 struct RunMemory {
-    InputSpectrum spectrum;
-    BandTable bands;
     char answerBuffer[1 << 16];
-    char consoleBuffer[kBufferBytes];
-    char inputBuffer[kBufferBytes];
-    char outputBuffer[kBufferBytes];
+    char consoleBuffer[kStreamBufferBytes];
+    ConversionMemory conversion;
 };
 
 // Every failure ends here, after its message, with status 1. Where the
 // console window closes with the program (a double-click on Windows), the
 // message would be gone before it could be read: it waits for a key there,
 // as a completed run does.
-RunOutcome endFailed(RunOutcome outcome, ByteSink& console, KeyWait waitKey) {
+RunReport endFailed(RunReport report, ByteSink& console, KeyWait waitKey) {
     if (platform::failureNeedsKeyWait()) {
         say(console, " Press any key to exit.");
         console.flush();
         waitKey();
     }
-    return outcome;
+    return report;
 }
 
 // Without the run's memory there is no console buffer either: the text
 // has a small one of its own.
-RunOutcome noMemory(KeyWait waitKey) {
+RunReport noMemory(KeyWait waitKey) {
     char text[64];
     ByteSink console(platform::standardOutput(), text, sizeof text);
-    const RunOutcome outcome{.end = RunEnd::NoMemory};
-    sayWithName(console, "\n ", failureWords(outcome.end), ". \n");
+    const RunReport report{.end = RunEnd::NoMemory};
+    sayWithName(console, "\n ", failureWords(report.end), ". \n");
     console.flush();
-    return endFailed(outcome, console, waitKey);
+    return endFailed(report, console, waitKey);
 }
 
 // A failure of the file `name` during or after the conversion: a read
 // failure leaves the output empty, a write failure leaves what it took.
-RunOutcome failedOnFile(const RunOutcome& outcome, std::string_view name, RunSettings& settings, ByteSink& console,
-                        KeyWait waitKey) {
-    sayFailure(console, "\n\n ", failureWords(outcome.end), name);
+RunReport failedOnFile(const RunReport& report, std::string_view name, RunSettings& settings, ByteSink& console,
+                       KeyWait waitKey) {
+    sayFailure(console, "\n\n ", failureWords(report.end), name);
     console.flush();
     settings.input.close();
     settings.output.close();
-    return endFailed(outcome, console, waitKey);
+    return endFailed(report, console, waitKey);
 }
 
 // The progress texts between the conversion's stages, each shown before the
@@ -78,7 +75,7 @@ public:
         say(console_, "\n Reference 1 ");
         console_.flush();
     }
-    void pairsRead(const RunOutcome& outcome) override { writeWarnings(outcome, console_); }
+    void pairsRead(const RunReport& report) override { writeWarnings(report, console_); }
     void gridNext() override {
         say(console_, "\n Reference 2 ");
         say(console_, "\n Reference 3 ");
@@ -113,39 +110,42 @@ private:
 // Each way out on a failure is marked unlikely, which also keeps the
 // conversion's stages, inlined here, compiled for speed (the top
 // CMakeLists.txt says why).
-RunOutcome runCorvalen(KeyWait waitKey) {
+RunReport runCorvalen(KeyWait waitKey) {
     // Zero-filled memory holds zero-filled tables: the table types are plain
     // arrays of doubles and counts, whose objects the memory provides.
     auto* memory = static_cast<RunMemory*>(platform::runMemory(sizeof(RunMemory)));
     last = {};
     if (memory == nullptr) [[unlikely]] return noMemory(waitKey);
-    last.spectrum = &memory->spectrum;
-    last.bands = &memory->bands;
+    last.spectrum = &memory->conversion.spectrum;
+    last.bands = &memory->conversion.bands;
     ByteSink console(platform::standardOutput(), memory->consoleBuffer, sizeof memory->consoleBuffer);
     ByteSource answers(platform::standardInput(), memory->answerBuffer, sizeof memory->answerBuffer);
 
     DialogueResult dialogue = askSettings(answers, console);
-    if (!dialogue.filesOpen()) [[unlikely]] return endFailed(RunOutcome{.end = dialogue.end}, console, waitKey);
+    if (!dialogue.filesOpen()) [[unlikely]] return endFailed(RunReport{.end = dialogue.end}, console, waitKey);
     RunSettings& settings = dialogue.settings;
-    ByteSource input(settings.input, memory->inputBuffer, sizeof memory->inputBuffer);
-    ByteSink output(settings.output, memory->outputBuffer, sizeof memory->outputBuffer);
+    ConversionMemory& work = memory->conversion;
+    ByteSource input(settings.input, work.inputBuffer, sizeof work.inputBuffer);
+    ByteSink output(settings.output, work.outputBuffer, sizeof work.outputBuffer);
 
     ConsoleProgress progress(console);
-    RunOutcome outcome =
-        convertSpectrum(input, output, {settings.headerLines, settings.amplitudeFormat, settings.resolution},
-                        memory->spectrum, memory->bands, progress);
-    if (outcome.end == RunEnd::ReadFailed) [[unlikely]]
-        return failedOnFile(outcome, settings.inputName, settings, console, waitKey);
+    RunReport report = convertSpectrum(input, output, requestOf(settings), settings.headerLines, work.spectrum,
+                                       work.bands, progress);
+    if (report.end == RunEnd::ReadFailed) [[unlikely]]
+        return failedOnFile(report, settings.inputName, settings, console, waitKey);
 
     settings.input.close();
-    if (!settings.output.close()) [[unlikely]] outcome.end = RunEnd::WriteFailed;
-    if (outcome.end != RunEnd::Done) [[unlikely]]
-        return failedOnFile(outcome, settings.outputName, settings, console, waitKey);
+    if (!settings.output.close()) [[unlikely]] {
+        report.end = RunEnd::WriteFailed;
+        judge(report);
+    }
+    if (report.end != RunEnd::Done) [[unlikely]]
+        return failedOnFile(report, settings.outputName, settings, console, waitKey);
     say(console, "\n\n Note that output file format is: \n\n  freq (Hz)  amplitude (EU RMS) \n");
     say(console, "\n\n Calculation complete. \n Press any key to exit.");
     console.flush();
     waitKey();
-    return outcome;
+    return report;
 }
 
 LastRun lastRun() { return last; }

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "rebin/run_outcome.h"
+#include "rebin/run_report.h"
 #include "rebin/tables.h"
 
 namespace corvalen {
@@ -19,10 +19,10 @@ using KeyWait = int (*)();
 // not be opened, the input could not be read or the output could not be
 // written. A failure waits for the key too where the console's window
 // closes with the program.
-RunOutcome runCorvalen(KeyWait waitKey);
+RunReport runCorvalen(KeyWait waitKey);
 
-// The process exit status for an outcome: 0 when the run was done, else 1.
-constexpr int exitStatus(const RunOutcome& outcome) { return outcome.end == RunEnd::Done ? 0 : 1; }
+// The process exit status for a report: 0 when the run was done, else 1.
+constexpr int exitStatus(const RunReport& report) { return report.end == RunEnd::Done ? 0 : 1; }
 
 // What the last run in this process leaves for an entry point that shows the
 // result in another form than text (the browser page's plot, table and log):

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "rebin/request.h"
 #include "rebin/spectrum_reader.h"
 
 namespace corvalen {
@@ -22,5 +23,10 @@ struct RunSettings {
     platform::File input;   // open for reading
     platform::File output;  // open for writing, created or truncated
 };
+
+// What the answers ask of the conversion: the file read as the program reads it.
+inline Request requestOf(const RunSettings& settings) {
+    return {Reading{}, settings.headerLines, settings.amplitudeFormat, settings.resolution};
+}
 
 }  // namespace corvalen

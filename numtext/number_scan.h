@@ -319,6 +319,9 @@ inline double toDouble(const ScannedNumber& number) {
 struct ScannedInteger {
     ScanReason reason;
     std::int32_t value;
+    // Whether the number written lies within 32 bits, so that value is it
+    // rather than what it wrapped around to.
+    bool fits = true;
 };
 
 // "%ld": sign and digits accumulated in 32 bits with wrap-around.
@@ -335,12 +338,32 @@ ScannedInteger scanInteger(Source& in) {
     }
     if (!isDigit(c)) return {ScanReason::NonNumericText, 0};
     std::uint32_t magnitude = 0;
+    // The magnitude beside it without wrapping, held once it passes 2^32.
+    std::uint64_t whole = 0;
     for (; isDigit(c); in.advance(), c = in.peek()) {
         magnitude = magnitude * 10u + static_cast<std::uint32_t>(c - '0');
+        if (whole <= (std::uint64_t{1} << 32)) whole = whole * 10u + static_cast<std::uint64_t>(c - '0');
     }
+    const bool fits = whole <= (negative ? std::uint64_t{1} << 31 : (std::uint64_t{1} << 31) - 1);
     if (negative) magnitude = 0u - magnitude;
-    return {ScanReason::Ok, static_cast<std::int32_t>(magnitude)};
+    return {ScanReason::Ok, static_cast<std::int32_t>(magnitude), fits};
 }
+
+// An answer given whole as text (a field of the page) rather than typed on
+// a stream, for the scanners above: the same rules read it, and a caller
+// asks atEnd() after the token to know that nothing but white space follows.
+struct AnswerText {
+    std::string_view text;
+    std::size_t position = 0;
+
+    int peek() const { return position < text.size() ? static_cast<unsigned char>(text[position]) : -1; }
+    void advance() { ++position; }
+    void countLineFeed() {}
+    bool atEnd() {
+        skipSpace(*this);
+        return position == text.size();
+    }
+};
 
 // "%s": one word of any length into `word`; EndOfInput leaves it untouched.
 template <class Source>

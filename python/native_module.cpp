@@ -30,7 +30,7 @@
 #include "rebin/conversion.h"
 #include "rebin/export_format.h"
 #include "rebin/plain_text_reader.h"
-#include "rebin/run_outcome.h"
+#include "rebin/run_report.h"
 #include "rebin/spectrum_reader.h"
 #include "rebin/tables.h"
 
@@ -48,7 +48,7 @@ AmplitudeFormat formatOf(bool peak) { return peak ? AmplitudeFormat::Peak : Ampl
 // What a call did: the core's outcome, and the system's error number of a
 // failed read or write, which Python's OSError carries.
 struct Outcome {
-    RunOutcome run;
+    RunReport run;
     int error = 0;
     ExportFormat format;  // how the input was read, where it was read as an export
     std::int32_t headerLines = 0;  // the lines skipped before the first point was read
@@ -260,17 +260,6 @@ py::tuple recogniseSource(const py::object& source) {
     return py::make_tuple(outcome.format, outcome);
 }
 
-// Everything one conversion works in, got at once.
-struct ConversionMemory {
-    InputSpectrum spectrum;
-    BandTable bands;
-    char inputBuffer[kBufferBytes];
-    char outputBuffer[kBufferBytes];
-};
-
-// The package shows no progress between the stages.
-class Quiet final : public ConversionStages {};
-
 Outcome convertStreams(const py::object& from, const py::object& to, std::int32_t headerLines, bool peak,
                        double resolution, const ReadChoice& choice) {
     Stream input(from), output(to);
@@ -278,14 +267,12 @@ Outcome convertStreams(const py::object& from, const py::object& to, std::int32_
     {
         py::gil_scoped_release unlocked;
         const auto memory = zeroed<ConversionMemory>();
-        InputText text(input.reader(), choice);
-        outcome.format = text.format();
-        outcome.headerLines = text.headerLines(headerLines);
-        ByteSource source(text.reader(), memory->inputBuffer, sizeof memory->inputBuffer);
-        ByteSink sink(output.writer(), memory->outputBuffer, sizeof memory->outputBuffer);
-        Quiet quiet;
-        outcome.run = convertSpectrum(source, sink, {outcome.headerLines, formatOf(peak), resolution},
-                                      memory->spectrum, memory->bands, quiet);
+        const Request request{Reading{static_cast<corvalen::ReadAs>(choice.as), choice.separator, choice.decimalMark},
+                              headerLines < 0 ? kHeaderLinesAboveData : headerLines, formatOf(peak), resolution};
+        QuietStages quiet;
+        outcome.run = convertRequest(request, input.reader(), output.writer(), *memory, quiet);
+        outcome.format = outcome.run.format;
+        outcome.headerLines = static_cast<std::int32_t>(outcome.run.headerLines);
     }
     if (outcome.run.end == RunEnd::ReadFailed) {
         input.raiseIfFailed();
@@ -366,7 +353,7 @@ PYBIND11_MODULE(_native, module) {
         .def_property_readonly("points", [](const Outcome& o) { return o.run.points; })
         .def_property_readonly("records", [](const Outcome& o) { return o.run.records; })
         .def_property_readonly("last_band", [](const Outcome& o) { return o.run.lastBand; })
-        .def_property_readonly("above_grid", [](const Outcome& o) { return o.run.aboveGrid; })
+        .def_property_readonly("above_grid", [](const Outcome& o) { return o.run.account[PointClass::BeyondGrid].points; })
         .def_readonly("format", &Outcome::format, "How the input was read, where it was read as an export.")
         .def_readonly("header_lines", &Outcome::headerLines, "The lines skipped before the first point was read.")
         .def_property_readonly("warnings", [](const Outcome& o) {

@@ -23,6 +23,20 @@ void buildBandGrid(double df, BandTable& bands) {
     bands.bandsPerHertz = 1.0 / df;
 }
 
+// Each candidate's last band is found and its upper edge computed as
+// buildBandGrid does, so that the answer holds for the stored edge itself.
+double finestResolutionReaching(double topHz) {
+    for (long hundredths = 1;; ++hundredths) {
+        const double df = static_cast<double>(hundredths) / 100.0;
+        // The first index whose centre is above the grid's top, from an
+        // estimate that the stored arithmetic then corrects.
+        long last = std::min(kMaxBandIndex, static_cast<long>(kGridTopCentreHz / df));
+        while (last > 1 && static_cast<double>(last - 1) * df > kGridTopCentreHz) --last;
+        while (!(static_cast<double>(last) * df > kGridTopCentreHz) && last < kMaxBandIndex) ++last;
+        if (df / 2.0 + static_cast<double>(last) * df > topHz) return df;
+    }
+}
+
 // The band is the last one whose lower edge is <= f, if f is also below the
 // grid's top; the edges are sorted (see the header).
 long findBand(const BandTable& bands, double f) {

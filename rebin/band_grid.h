@@ -32,4 +32,8 @@ void buildBandGrid(double df, BandTable& bands);
 // The band that holds frequency f, or 0 when no band does.
 long findBand(const BandTable& bands, double f);
 
+// The finest resolution, in hundredths of a hertz, whose grid's last band
+// ends above `topHz`: finer ones end their 199,999 bands below it.
+double finestResolutionReaching(double topHz);
+
 }  // namespace corvalen

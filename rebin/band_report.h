@@ -18,6 +18,7 @@
 
 #include "numtext/decimal_format.h"
 #include "rebin/byte_sink.h"
+#include "rebin/run_report.h"
 #include "rebin/tables.h"
 
 namespace corvalen {
@@ -25,23 +26,30 @@ namespace corvalen {
 constexpr double kTopSummedFrequencyHz = 10'000.0;
 constexpr double kAmplitudeFloor = 1e-20;
 
-// Returns how many of the summed points lay at or above the grid's top, in
-// no band: the grid ends early (199,999 bands of a fine resolution end
-// below 10,000 Hz), which the program leaves to its manual and the page and
-// the package tell.
-long sumBandEnergy(SpectrumPoints points, BandTable& bands);
-inline long sumBandEnergy(const InputSpectrum& spectrum, BandTable& bands) {
-    return sumBandEnergy(pointsOf(spectrum), bands);
+// The floor's rule, which the report and every account of it share.
+inline bool aboveFloor(double amplitude) { return amplitude > kAmplitudeFloor; }
+
+// Sums each point's energy into its band, counting the band's points, and
+// tallies in the report's account the points that no band takes: below the
+// first band, at or beyond the grid's end (199,999 bands of a fine
+// resolution end below 10,000 Hz; the program leaves that to its manual,
+// the page and the package tell it), and from the stop on. The report also
+// gets where the summation stopped and the grid's edges.
+void sumBandEnergy(SpectrumPoints points, BandTable& bands, RunReport& report);
+inline void sumBandEnergy(const InputSpectrum& spectrum, BandTable& bands, RunReport& report) {
+    sumBandEnergy(pointsOf(spectrum), bands, report);
 }
 
 // The report's rule without its text. The report goes through the bands
 // from 1 up to, but not including, reportEnd: the first band whose lower
 // edge lies above the last point, or one past the grid (1 with no point,
 // which has no last point: every sum is zero). finishBandAmplitudes turns
-// those bands' sums into amplitudes and returns the same end. A caller that
-// reads a finished table (the browser page) asks reportEnd again.
+// those bands' sums into amplitudes, tallies in the report's account the
+// summed points by whether their band is written, and returns the same end.
+// A caller that reads a finished table (the browser page) asks reportEnd
+// again.
 long reportEnd(SpectrumPoints points, const BandTable& bands);
-long finishBandAmplitudes(SpectrumPoints points, BandTable& bands);
+long finishBandAmplitudes(SpectrumPoints points, BandTable& bands, RunReport& report);
 
 // The one walk over the bands that the report writes, after
 // finishBandAmplitudes: visit(b) for each band before `end` whose amplitude
@@ -52,7 +60,7 @@ template <class Visit>
 long forEachReportedBand(const BandTable& bands, long end, Visit&& visit) {
     long visited = 0;
     for (long b = 1; b < end; ++b) {
-        if (!(bands.sum[b] > kAmplitudeFloor)) continue;
+        if (!aboveFloor(bands.sum[b])) continue;
         visit(b);
         ++visited;
     }
@@ -69,7 +77,8 @@ constexpr std::size_t kMaxBandRecordLength = sizeof "\n \t " - 1 + maxFixed2Leng
 // One record's text; `out` must hold kMaxBandRecordLength bytes. Returns its length.
 std::size_t formatBandRecord(double centre, double amplitude, char* out);
 
-// `outputFile` echoes to the console (ByteSink::echoTo). Returns the number of records.
-long writeBandReport(const InputSpectrum& spectrum, BandTable& bands, ByteSink& outputFile);
+// `outputFile` echoes to the console (ByteSink::echoTo). Sets the report's
+// records and tallies its account as finishBandAmplitudes does.
+void writeBandReport(const InputSpectrum& spectrum, BandTable& bands, ByteSink& outputFile, RunReport& report);
 
 }  // namespace corvalen

@@ -1,6 +1,7 @@
 // Refills, the byte-order mark at the start, and line skipping for the buffered byte stream.
 #include "rebin/byte_source.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <utility>
@@ -57,6 +58,15 @@ bool ByteSource::skipLine() {
         }
         pos_ = end_;
     }
+}
+
+std::string_view ByteSource::lineAtHand(std::size_t limit) const {
+    if (pos_ == nullptr) return {};
+    const char* start = pos_;
+    while (start > storage_ && start[-1] != '\n') --start;
+    const std::size_t available = static_cast<std::size_t>(end_ - start);
+    const std::string_view rest(start, std::min(available, limit));
+    return rest.substr(0, rest.find('\n'));
 }
 
 }  // namespace corvalen

@@ -49,6 +49,12 @@ public:
     // The line on which the next unread byte stands, counting from 1.
     std::int64_t line() const { return lineFeeds_ + 1; }
 
+    // The bytes of that line that are at hand in the buffer, to quote it:
+    // from its start, or the buffer's where it began in an earlier piece,
+    // up to its line feed or the buffer's end, at most `limit` of them.
+    // Reads nothing.
+    std::string_view lineAtHand(std::size_t limit) const;
+
     // Whether the stream ended because a read failed rather than at the end of the file.
     bool failed() const { return failed_; }
 

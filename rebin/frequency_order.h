@@ -6,7 +6,7 @@
 // sees each point with its line, and a rebinning of points given as arrays.
 #pragma once
 
-#include "rebin/run_outcome.h"
+#include "rebin/run_report.h"
 #include "rebin/tables.h"
 
 namespace corvalen {
@@ -20,10 +20,10 @@ inline bool fallsBelowPrevious(double frequency, const double* frequencies, long
 }
 
 // The warning for points that came without lines.
-inline void warnIfFrequenciesFall(SpectrumPoints points, RunOutcome& outcome) {
+inline void warnIfFrequenciesFall(SpectrumPoints points, RunReport& report) {
     for (long k = 1; k < points.count; ++k) {
         if (fallsBelowPrevious(points.frequency[k], points.frequency, k)) {
-            outcome.warn({WarningKind::FrequenciesFall, 0, k});
+            report.warn({WarningKind::FrequenciesFall, 0, k});
             return;
         }
     }

@@ -1,9 +1,12 @@
 // Header skipping and pair reading for the input spectrum.
 #include "rebin/spectrum_reader.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "numtext/number_scan.h"
+#include "rebin/export_format.h"
 #include "rebin/frequency_order.h"
 
 namespace corvalen {
@@ -32,14 +35,27 @@ Ahead lookAhead(ByteSource& in) {
 // a fall found at the last point is told before the stop, as it came first.
 struct ReadingEnd {
     ReadEnd end = ReadEnd::EndOfFile;
-    std::int64_t textLine = 0;  // with NonNumericText: the line of the first unreadable character
+    // With NonNumericText: the line of the first unreadable character; with
+    // TooManyPoints: the line of the number that is one too many.
+    std::int64_t line = 0;
 
     // Text where a number is due ends the data; the warning names its line.
     void atText(const ByteSource& in) {
         end = ReadEnd::NonNumericText;
-        textLine = in.line();
+        line = in.line();
     }
 };
+
+// The line where reading stopped at text, quoted from the buffer where the
+// reader left it, and what recognition makes of that line alone.
+void quoteStopLine(const ByteSource& in, StopLine& quoted) {
+    constexpr std::size_t kRecognisedBytes = 4096;
+    std::string_view line = in.lineAtHand(kRecognisedBytes);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    quoted.holds = recogniseExport(line, true);
+    quoted.length = static_cast<std::uint8_t>(std::min(line.size(), StopLine::kMaxBytes));
+    std::memcpy(quoted.bytes, line.data(), quoted.length);
+}
 
 }  // namespace
 
@@ -49,7 +65,7 @@ struct ReadingEnd {
 // steps are kept out (number_scan.cpp). It starts on a cache line of its
 // own, so that where its loops fall in the lines, which moves its speed
 // measurably, does not shift whenever code placed before it changes size.
-[[gnu::flatten, gnu::aligned(64)]] RunOutcome readSpectrum(ByteSource& in, AmplitudeFormat format, InputSpectrum& spectrum) {
+[[gnu::flatten, gnu::aligned(64)]] RunReport readSpectrum(ByteSource& in, AmplitudeFormat format, InputSpectrum& spectrum) {
     const double toRms = format == AmplitudeFormat::Peak ? std::sqrt(2.0) / 2.0 : 1.0;
     ReadingEnd reading;
     RunWarning fall{WarningKind::FrequenciesFall, 0, 0};
@@ -60,9 +76,11 @@ struct ReadingEnd {
             // What follows the last point that fits: only another number
             // means points are dropped; text is told as text, as before the cap.
             if (lookAhead(in) == Ahead::Token) {
+                const std::int64_t line = in.line();
                 scanNumberHere(in, number);
                 if (number.reason == ScanReason::Ok) {
                     reading.end = ReadEnd::TooManyPoints;
+                    reading.line = line;
                 } else {
                     reading.atText(in);
                 }
@@ -111,20 +129,21 @@ struct ReadingEnd {
     }
     spectrum.count = n;
 
-    RunOutcome outcome;
-    outcome.points = n;
-    outcome.reading = reading.end;
-    if (fall.point > 0) outcome.warn(fall);  // point 0 never falls
+    RunReport report;
+    report.points = n;
+    report.reading = reading.end;
+    if (fall.point > 0) report.warn(fall);  // point 0 never falls
     // A failed read looks like the end of the file to everything above.
     if (in.failed()) {
-        outcome.reading = ReadEnd::ReadFailed;
-        outcome.end = RunEnd::ReadFailed;
+        report.reading = ReadEnd::ReadFailed;
+        report.end = RunEnd::ReadFailed;
     } else if (reading.end == ReadEnd::NonNumericText) {
-        outcome.warn({WarningKind::StoppedAtText, reading.textLine, n});
+        report.warn({WarningKind::StoppedAtText, reading.line, n});
+        quoteStopLine(in, report.stopLine);
     } else if (reading.end == ReadEnd::TooManyPoints) {
-        outcome.warn({WarningKind::TooManyPoints, 0, n});
+        report.warn({WarningKind::TooManyPoints, reading.line, n});
     }
-    return outcome;
+    return report;
 }
 
 }  // namespace corvalen

@@ -5,7 +5,7 @@
 // file, at an end-of-file mark byte (0x1A) where a number could start, at the
 // first text that is not a number, after 199,999 points, or when a read of
 // the file fails. Only the first two end quietly; the others, and frequencies
-// that fall, are reported in the outcome (run_outcome.h), so that the user
+// that fall, are reported in the run's report (run_report.h), so that the user
 // never loses data without a word. Line numbers count from 1 and include the
 // header lines.
 #pragma once
@@ -13,7 +13,7 @@
 #include <cstdint>
 
 #include "rebin/byte_source.h"
-#include "rebin/run_outcome.h"
+#include "rebin/run_report.h"
 #include "rebin/tables.h"
 
 namespace corvalen {
@@ -33,8 +33,8 @@ constexpr int kEndOfFileMark = 0x1A;
 // line numbers are the same with it and without it.
 void skipHeaderLines(ByteSource& in, std::int32_t count);
 
-// Fills the table; the outcome has the points read, how the reading ended
+// Fills the table; the report has the points read, how the reading ended
 // and its warnings.
-RunOutcome readSpectrum(ByteSource& in, AmplitudeFormat format, InputSpectrum& spectrum);
+RunReport readSpectrum(ByteSource& in, AmplitudeFormat format, InputSpectrum& spectrum);
 
 }  // namespace corvalen

@@ -38,7 +38,7 @@ namespace {
 
 int noConsoleToWaitOn() { return -1; }
 
-corvalen::RunOutcome gOutcome;
+corvalen::RunReport gOutcome;
 
 // The band records side by side, gathered from the band table: one slot per
 // record, in the report's order.

@@ -18,7 +18,7 @@ holds (tracked files, and new files that are not ignored):
   and patterns with a placeholder are about a machine, not the sources, and are left alone;
 - a code name, in backticks, is a C++, Python or JavaScript name by its
   shape: camelCase or CamelCase with a hump (`forEachReportedBand`,
-  `RunOutcome`), snake_case (`read_spectrum`, `grid_ends_early`) or a
+  `RunReport`), snake_case (`read_spectrum`, `grid_ends_early`) or a
   CORVALEN_ setting, alone, qualified (`corvalen.convert`) or with a call
   (`np.loadtxt(path, skiprows=2)`). Its last part must occur as a whole
   word in a source file (code, build and script files, not documents, and

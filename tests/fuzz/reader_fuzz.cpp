@@ -62,12 +62,12 @@ std::int64_t lineAt(std::string_view text, std::size_t end) {
 }
 
 // The line of the outcome's warning of that kind, or 0.
-std::int64_t warningLine(const RunOutcome& outcome, WarningKind kind) {
+std::int64_t warningLine(const RunReport& outcome, WarningKind kind) {
     const RunWarning* warning = outcome.find(kind);
     return warning != nullptr ? warning->line : 0;
 }
 
-void checkSameReading(const RunOutcome& a, const RunOutcome& b) {
+void checkSameReading(const RunReport& a, const RunReport& b) {
     if (a.reading != b.reading || warningLine(a, WarningKind::StoppedAtText) != warningLine(b, WarningKind::StoppedAtText) ||
         warningLine(a, WarningKind::FrequenciesFall) != warningLine(b, WarningKind::FrequenciesFall)) {
         fail("outcome depends on the read buffer");
@@ -83,7 +83,7 @@ void checkSameReading(const RunOutcome& a, const RunOutcome& b) {
 
 // The numbers after the header, as the reference scanner finds them, taken in pairs.
 void checkReading(std::string_view file, std::int32_t headerLines, bool peak,
-                  const RunOutcome& outcome) {
+                  const RunReport& outcome) {
     std::size_t at = file.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
     for (std::int32_t i = 0; i < headerLines; ++i) {
         const std::size_t lineFeed = file.find('\n', at);
@@ -228,7 +228,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     testing::MemoryInput whole(file);
     skipHeaderLines(whole.source(), headerLines);
-    const RunOutcome outcome = readSpectrum(whole.source(), format, gSpectrum);
+    const RunReport outcome = readSpectrum(whole.source(), format, gSpectrum);
 
     testing::MemoryInput inPieces(file, capacity);
     inPieces.file().limitReadsTo(1 + capacity / 2);

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <memory>
 #include <random>
@@ -19,6 +21,7 @@ namespace {
 struct Rebinned {
     std::unique_ptr<InputSpectrum> spectrum = std::make_unique<InputSpectrum>();
     std::unique_ptr<BandTable> bands = std::make_unique<BandTable>();
+    RunReport report;
     std::string file;
     std::string console;
 };
@@ -31,7 +34,8 @@ Rebinned rebin(const std::vector<std::pair<double, double>>& points, double df) 
         ++run.spectrum->count;
     }
     buildBandGrid(df, *run.bands);
-    sumBandEnergy(*run.spectrum, *run.bands);
+    sumBandEnergy(*run.spectrum, *run.bands, run.report);
+    RunReport roomyReport = run.report;
     // The report turns sums into amplitudes, so a second report, into a
     // buffer that holds many records where the first holds less than one,
     // starts from a copy of the sums.
@@ -40,12 +44,12 @@ Rebinned rebin(const std::vector<std::pair<double, double>>& points, double df) 
     char fileBuffer[64];
     ByteSink fileSink(file, fileBuffer, sizeof fileBuffer);
     fileSink.echoTo(console);
-    writeBandReport(*run.spectrum, *run.bands, fileSink);
+    writeBandReport(*run.spectrum, *run.bands, fileSink, run.report);
     EXPECT_TRUE(fileSink.flush());
     auto roomyBuffer = std::make_unique<char[]>(4 * kMaxBandRecordLength);
     ByteSink roomySink(roomyFile, roomyBuffer.get(), 4 * kMaxBandRecordLength);
     roomySink.echoTo(roomyConsole);
-    writeBandReport(*run.spectrum, *roomyBands, roomySink);
+    writeBandReport(*run.spectrum, *roomyBands, roomySink, roomyReport);
     EXPECT_TRUE(roomySink.flush());
     EXPECT_EQ(roomyFile.contents(), file.contents());
     EXPECT_EQ(roomyConsole.contents(), file.contents());
@@ -81,29 +85,111 @@ TEST(BandSummation, SummationStopsAtTheFirstPointAbove10000Hz) {
     EXPECT_EQ(run.file, record("  10000.00", " 1.0000e+000"));
 }
 
-// 199,999 bands of 0.01 Hz end at 1999.995 Hz: the points from there up to
-// 10,000 Hz are in no band, and the summation counts them; points below
-// band 1, or past 10,000 Hz, or on a grid without width, are not such.
-TEST(BandSummation, CountsThePointsAboveAGridThatEndsEarly) {
+// Where each point goes, class by class: the counts of a small spectrum per
+// case, in the order reported, below the floor, past the report's end,
+// below the first band, beyond the grid, after the stop.
+TEST(PointAccount, EachPointLandsInOneClass) {
     struct Case {
         const char* name;
+        std::vector<std::pair<double, double>> points;
         double df;
-        std::vector<double> frequencies;
-        long aboveGrid;
+        std::array<long, kPointClasses> counts;
     } cases[] = {
-        {"fine grid",          0.01,  {0.001, 1999.99, 1999.996, 5000, 10000, 10000.5, 3000}, 3},
-        {"grid above the data", 10.0, {1, 15, 9999, 10000},                                  0},
-        {"no width",            0.0,  {1, 15, 9999},                                         0},
+        {"all reported",                {{100, 1}, {150, 2}, {210, 3}},                 100,  {3, 0, 0, 0, 0, 0}},
+        {"0 Hz and below half a band",  {{0, 1}, {25, 1}, {-3, 1}, {100, 1}},           100,  {1, 0, 0, 3, 0, 0}},
+        {"zero amplitudes",             {{100, 0}, {200, 1e-21}, {300, 1}},             100,  {1, 2, 0, 0, 0, 0}},
+        {"a zero in a reported band",   {{100, 0}, {110, 1}},                           100,  {2, 0, 0, 0, 0, 0}},
+        {"falling last point",          {{100, 1}, {300, 1}, {500, 1}, {250, 1}},       100,  {3, 0, 1, 0, 0, 0}},
+        {"stop and what follows",       {{100, 1}, {10000.5, 1}, {200, 1}, {9e9, 1}},   100,  {1, 0, 0, 0, 0, 3}},
+        {"10 kHz itself is summed",     {{10000, 1}},                                   100,  {1, 0, 0, 0, 0, 0}},
+        {"a grid that ends early",      {{0.001, 1}, {1999.99, 1}, {1999.996, 1}, {5000, 1}, {10000, 1}},
+                                                                                        0.01, {1, 0, 0, 1, 3, 0}},
+        {"no width",                    {{1, 1}, {15, 1}, {-1, 1}},                     0,    {0, 0, 0, 1, 2, 0}},
+        {"no points",                   {},                                             100,  {0, 0, 0, 0, 0, 0}},
     };
     for (const Case& c : cases) {
-        auto spectrum = std::make_unique<InputSpectrum>();
-        for (double f : c.frequencies) {
-            spectrum->frequency[spectrum->count] = f;
-            spectrum->amplitude[spectrum->count++] = 1.0;
+        const RunReport report = rebin(c.points, c.df).report;
+        std::array<long, kPointClasses> counts{};
+        for (int i = 0; i < kPointClasses; ++i) counts[static_cast<std::size_t>(i)] = report.account.classes[i].points;
+        EXPECT_EQ(counts, c.counts) << c.name;
+        EXPECT_EQ(report.account.points(), static_cast<long>(c.points.size())) << c.name;
+    }
+}
+
+// The class of one point by the definitions alone, with the bands found by
+// a search of their stored lower edges and the sums added up here.
+std::vector<PointClass> referenceClasses(const std::vector<std::pair<double, double>>& points, const BandTable& grid) {
+    const long last = grid.lastBand;
+    const auto bandOf = [&](double f) -> long {
+        if (!grid.bandsHaveWidth || !(grid.lowerEdge[1] <= f) || !(f < grid.upperEdge[last])) return 0;
+        return static_cast<long>(std::upper_bound(&grid.lowerEdge[1], &grid.lowerEdge[last] + 1, f) - &grid.lowerEdge[0]) - 1;
+    };
+    std::vector<double> sums(static_cast<std::size_t>(last) + 1, 0.0);
+    std::vector<long> bandOfPoint;
+    bool stopped = false;
+    for (const auto& [f, a] : points) {
+        stopped = stopped || f > kTopSummedFrequencyHz;
+        const long b = stopped ? -1 : bandOf(f);
+        bandOfPoint.push_back(b);
+        if (b > 0) sums[static_cast<std::size_t>(b)] += a * a;
+    }
+    long end = 1;
+    if (!points.empty()) {
+        while (end <= last && !(grid.lowerEdge[end] > points.back().first)) ++end;
+    }
+    std::vector<PointClass> classes;
+    for (std::size_t k = 0; k < points.size(); ++k) {
+        const long b = bandOfPoint[k];
+        const double f = points[k].first;
+        if (b < 0) {
+            classes.push_back(PointClass::AfterStop);
+        } else if (b == 0) {
+            classes.push_back(!(f >= grid.lowerEdge[1]) ? PointClass::BelowFirstBand : PointClass::BeyondGrid);
+        } else if (b >= end) {
+            classes.push_back(PointClass::PastReportEnd);
+        } else {
+            const bool written = std::sqrt(sums[static_cast<std::size_t>(b)]) > kAmplitudeFloor;
+            classes.push_back(written ? PointClass::Reported : PointClass::BelowFloor);
         }
-        auto bands = std::make_unique<BandTable>();
-        buildBandGrid(c.df, *bands);
-        EXPECT_EQ(sumBandEnergy(*spectrum, *bands), c.aboveGrid) << c.name;
+    }
+    return classes;
+}
+
+// On random untidy spectra (falling and jumping frequencies, points past the
+// stop and below the first band, zeros and tiny amplitudes) every class
+// holds the points and the energy that the definitions give it, and the
+// classes' energies add up to the energy read.
+TEST(PointAccount, MatchesTheDefinitionsAndAddsUpToTheEnergyRead) {
+    std::mt19937_64 random(4242);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    for (int trial = 0; trial < 40; ++trial) {
+        const double df = std::vector<double>{0.05, 0.5, 3.0, 25.0, 100.0, 1000.0, 0.0}[static_cast<std::size_t>(trial % 7)];
+        std::vector<std::pair<double, double>> points;
+        double f = 0.0;
+        const long count = 1 + static_cast<long>(unit(random) * 3000);
+        for (long k = 0; k < count; ++k) {
+            const double step = unit(random);
+            f = step < 0.02 ? unit(random) * 12000.0 : step < 0.03 ? 0.0 : f + step * 8.0;
+            const double kind = unit(random);
+            const double a = kind < 0.05 ? 0.0 : kind < 0.1 ? 1e-25 : unit(random) * 3.0;
+            points.emplace_back(f, a);
+        }
+        const Rebinned run = rebin(points, df);
+        auto grid = std::make_unique<BandTable>();
+        buildBandGrid(df, *grid);
+        const std::vector<PointClass> expected = referenceClasses(points, *grid);
+        PointAccount reference;
+        double energyRead = 0.0;
+        for (std::size_t k = 0; k < points.size(); ++k) {
+            reference[expected[k]].add(points[k].second);
+            energyRead += points[k].second * points[k].second;
+        }
+        for (int i = 0; i < kPointClasses; ++i) {
+            const ClassTally& got = run.report.account.classes[i];
+            EXPECT_EQ(got.points, reference.classes[i].points) << "trial " << trial << ", class " << i;
+            EXPECT_NEAR(got.energy, reference.classes[i].energy, 1e-12 * energyRead) << "trial " << trial << ", class " << i;
+        }
+        EXPECT_NEAR(run.report.account.energy(), energyRead, 1e-12 * energyRead) << "trial " << trial;
     }
 }
 

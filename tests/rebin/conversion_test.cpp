@@ -5,13 +5,14 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "support/memory_file.h"
 
 namespace corvalen {
 namespace {
 
-std::int64_t fallingLine(const RunOutcome& outcome) {
+std::int64_t fallingLine(const RunReport& outcome) {
     const RunWarning* fall = outcome.find(WarningKind::FrequenciesFall);
     return fall != nullptr ? fall->line : 0;
 }
@@ -21,7 +22,7 @@ class StageLog final : public ConversionStages {
 public:
     void headerNext() override { log += "header "; }
     void pairsNext() override { log += "pairs "; }
-    void pairsRead(const RunOutcome& outcome) override {
+    void pairsRead(const RunReport& outcome) override {
         log += "read(fall " + std::to_string(fallingLine(outcome)) + ") ";
     }
     void gridNext() override { log += "grid "; }
@@ -33,7 +34,7 @@ public:
 };
 
 struct Converted {
-    RunOutcome outcome;
+    RunReport outcome;
     std::string log;
     std::string output;
 };
@@ -47,8 +48,8 @@ Converted convert(testing::MemoryFile& input, testing::MemoryFile& output) {
     ByteSource source(input, inBuffer, sizeof inBuffer);
     ByteSink sink(output, outBuffer, sizeof outBuffer);
     StageLog stages;
-    const RunOutcome outcome = convertSpectrum(source, sink, {1, AmplitudeFormat::Rms, 100.0}, *spectrum,
-                                                      *bands, stages);
+    const RunReport outcome = convertSpectrum(source, sink, {Reading{}, 1, AmplitudeFormat::Rms, 100.0}, 1,
+                                              *spectrum, *bands, stages);
     return {outcome, stages.log, output.contents()};
 }
 
@@ -97,7 +98,7 @@ TEST(Rebinning, GivesTheReportsBandsAndWarnsOfFallingFrequencies) {
     const double amplitude[] = {3, 4, 1, 2};
     auto bands = std::make_unique<BandTable>();
     std::string visited;
-    const RunOutcome outcome = rebinPoints({frequency, amplitude, 4}, 100.0, *bands, [&](long b) {
+    const RunReport outcome = rebinPoints({frequency, amplitude, 4}, 100.0, *bands, [&](long b) {
         visited += std::to_string(b) + ":" + std::to_string(bands->sum[b]) + " ";
     });
     EXPECT_EQ(visited, "1:5.000000 3:2.000000 ");
@@ -118,6 +119,63 @@ TEST(Rebinning, GivesTheReportsBandsAndWarnsOfFallingFrequencies) {
     // Equal frequencies do not fall.
     const double equal[] = {100, 100, 100};
     EXPECT_EQ(rebinPoints({equal, amplitude, 3}, 100.0, *bands, [](long) {}).warningCount, 0);
+}
+
+// Why a result is empty or short, judged from the counts and the account
+// alone, in the order a front end tells it; and the values its words quote.
+TEST(Verdict, NamesWhyAResultIsEmptyOrShort) {
+    using S = Shortfall;
+    struct Case {
+        const char* name;
+        std::vector<double> frequencies;
+        double df;
+        std::vector<Shortfall> verdict;
+    } cases[] = {
+        {"all in bands",               {100, 200, 300},               100,  {}},
+        {"no point",                   {},                            100,  {S::NoPointRead}},
+        {"all above the stop",         {20000, 30000},                100,  {S::NoBandReported, S::EnergyAfterStop}},
+        {"half above the stop",        {9000, 11000, 12000},          100,  {S::EnergyAfterStop}},
+        {"below half a resolution",    {0, 100, 400, 600},           1000,  {S::EnergyBelowFirstBand}},
+        {"all below the first band",   {0, 100, 400},                1000,  {S::NoBandReported, S::EnergyBelowFirstBand}},
+        {"a fall before the last",     {100, 500, 900, 250},          100,  {S::EnergyPastReportEnd}},
+        {"the grid ends early",        {100, 3000, 9000},            0.01,  {S::GridEndsEarly}},
+        {"no width",                   {100, 200},                      0,  {S::NoBandReported, S::NoBandWidth}},
+        {"every way at once",          {0, 1999, 3000, 500, 10001},  0.01,
+         {S::GridEndsEarly, S::EnergyAfterStop, S::EnergyBelowFirstBand}},
+    };
+    for (const Case& c : cases) {
+        const std::vector<double> amplitudes(c.frequencies.size(), 1.0);
+        auto bands = std::make_unique<BandTable>();
+        const RunReport report = rebinPoints({c.frequencies.data(), amplitudes.data(), static_cast<long>(c.frequencies.size())},
+                                             c.df, *bands, [](long) {});
+        const auto told = report.shortfalls();
+        EXPECT_EQ(std::vector<Shortfall>(told.begin(), told.end()), c.verdict) << c.name;
+    }
+    // Nothing above the floor is its own reason, once no band is written.
+    const double f[] = {100, 200};
+    const double zero[] = {0, 1e-30};
+    auto bands = std::make_unique<BandTable>();
+    const RunReport silent = rebinPoints({f, zero, 2}, 100.0, *bands, [](long) {});
+    const auto told = silent.shortfalls();
+    EXPECT_EQ(std::vector<Shortfall>(told.begin(), told.end()),
+              (std::vector<Shortfall>{S::NoBandReported, S::NoEnergyAboveFloor}));
+}
+
+TEST(Verdict, TheReportQuotesTheGridAndWhereTheSummationStopped) {
+    const double f[] = {0, 2.5, 100, 12000, 50};
+    const double a[] = {1, 1, 1, 1, 1};
+    auto bands = std::make_unique<BandTable>();
+    const RunReport report = rebinPoints({f, a, 5}, 10.0, *bands, [](long) {});
+    EXPECT_EQ(report.firstBandStartHz, 5.0);
+    EXPECT_EQ(report.gridEndHz, bands->upperEdge[bands->lastBand]);
+    EXPECT_EQ(report.lastPointHz, 50.0);
+    EXPECT_EQ(report.stopPoint, 3);
+    EXPECT_EQ(report.stopPointHz, 12000.0);
+    EXPECT_EQ(report.lowestBelowFirstBandHz, 2.5);  // 0 Hz is in no band at any resolution
+    // 0.05 Hz ends its 199,999 bands at 9,999.975 Hz; 0.06 Hz reaches past 10,000 Hz.
+    EXPECT_EQ(report.reachingResolutionHz, 0.06);
+    EXPECT_EQ(finestResolutionReaching(kTopSummedFrequencyHz), 0.06);
+    EXPECT_EQ(finestResolutionReaching(1000.0), 0.01);
 }
 
 }  // namespace

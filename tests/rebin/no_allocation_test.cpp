@@ -13,6 +13,7 @@
 #include "rebin/band_grid.h"
 #include "rebin/band_report.h"
 #include "rebin/byte_sink.h"
+#include "rebin/conversion.h"
 #include "rebin/export_format.h"
 #include "rebin/plain_text_reader.h"
 #include "rebin/spectrum_reader.h"
@@ -72,48 +73,53 @@ TEST(NoAllocation, TheWholeConversionAllocatesNothing) {
     const long before = gAllocations.load();
     ByteSource in(input, inputBuffer, sizeof inputBuffer);
     skipHeaderLines(in, 1);
-    const RunOutcome outcome = readSpectrum(in, AmplitudeFormat::Peak, *spectrum);
+    RunReport report = readSpectrum(in, AmplitudeFormat::Peak, *spectrum);
     buildBandGrid(0.5, *bands);
-    sumBandEnergy(*spectrum, *bands);
+    sumBandEnergy(*spectrum, *bands, report);
     ByteSink file(fileWriter, fileBuffer, sizeof fileBuffer);
     file.echoTo(consoleWriter);
-    writeBandReport(*spectrum, *bands, file);
+    writeBandReport(*spectrum, *bands, file, report);
+    judge(report);
     file.flush();
     const long after = gAllocations.load();
 
     EXPECT_EQ(after - before, 0);
     // The run really did the work it was meant to measure.
     EXPECT_EQ(spectrum->count, 20001);
-    EXPECT_EQ(outcome.reading, ReadEnd::NonNumericText);
+    EXPECT_EQ(report.reading, ReadEnd::NonNumericText);
+    EXPECT_EQ(report.account.points(), 20001);
     EXPECT_GT(fileWriter.bytes, 0u);
     EXPECT_EQ(consoleWriter.bytes, fileWriter.bytes);
 }
 
-// An export is recognised and read plainly, its sample first, in the
-// caller's storage: UTF-16 with decimal commas, cut into small reads.
-TEST(NoAllocation, ReadingAnExportAllocatesNothing) {
+// A request for an export is recognised and read plainly, its sample first,
+// in the conversion's own memory: UTF-16 with decimal commas, cut into
+// small reads, through the grid, the sums and the records.
+TEST(NoAllocation, ConvertingAnExportAllocatesNothing) {
     std::string text = "Frequenz;Amplitude \xE2\x82\xAC\n";
     for (int i = 1; i <= 5000; ++i) text += std::to_string(i) + ",25;" + std::to_string(i % 9) + ",5e-3\n";
     testing::MemoryFile input(testing::utf16(text, testing::ByteOrder::Little, true));
     input.limitReadsTo(1000);
-    auto spectrum = std::make_unique<InputSpectrum>();
-    auto sampleStorage = std::make_unique<char[]>(kExportSampleBytes);
-    char scratch[4096], inputBuffer[4096];
+    CountingWriter output;
+    auto memory = std::make_unique<ConversionMemory>();
+    Request request;
+    request.reading.as = ReadAs::Recognised;
+    request.headerLines = kHeaderLinesAboveData;
+    request.resolution = 10.0;
+    QuietStages quiet;
 
     const long before = gAllocations.load();
-    const ExportSample sample = readExportSample(input, sampleStorage.get(), kExportSampleBytes);
-    const ExportFormat format = recogniseExport(sample.bytes, sample.wholeFile);
-    PlainTextReader plain(input, format, scratch, sizeof scratch, sample);
-    ByteSource in(plain, inputBuffer, sizeof inputBuffer);
-    skipHeaderLines(in, static_cast<std::int32_t>(format.firstDataLine));
-    const RunOutcome outcome = readSpectrum(in, AmplitudeFormat::Rms, *spectrum);
+    const RunReport report = convertRequest(request, input, output, *memory, quiet);
     const long after = gAllocations.load();
 
     EXPECT_EQ(after - before, 0);
-    EXPECT_EQ(format.separator, ColumnSeparator::Semicolon);
-    EXPECT_EQ(spectrum->count, 5000);
-    EXPECT_EQ(spectrum->frequency[4999], 5000.25);
-    EXPECT_EQ(outcome.reading, ReadEnd::EndOfFile);
+    EXPECT_EQ(report.format.separator, ColumnSeparator::Semicolon);
+    EXPECT_EQ(report.headerLines, 1);
+    EXPECT_EQ(memory->spectrum.count, 5000);
+    EXPECT_EQ(memory->spectrum.frequency[4999], 5000.25);
+    EXPECT_EQ(report.reading, ReadEnd::EndOfFile);
+    EXPECT_EQ(report.records, 500);
+    EXPECT_GT(output.bytes, 0u);
 }
 
 }  // namespace

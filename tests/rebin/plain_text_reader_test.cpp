@@ -102,7 +102,7 @@ TEST(PlainTextReader, WritesEachExportAsTheSameNumbersWrittenPlainly) {
 // What the reader makes of a text: the points, how it ended, its warnings.
 struct Reading {
     std::vector<double> values;
-    RunOutcome outcome;
+    RunReport outcome;
 };
 Reading readAll(ByteSource& in, std::int32_t headerLines) {
     auto spectrum = std::make_unique<InputSpectrum>();

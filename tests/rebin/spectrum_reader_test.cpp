@@ -20,7 +20,7 @@ using Values = std::vector<double>;
 
 struct Read {
     std::unique_ptr<InputSpectrum> spectrum = std::make_unique<InputSpectrum>();
-    RunOutcome outcome;
+    RunReport outcome;
     std::string warnings;  // what the console is told about this reading
     Values frequencies() const {
         return {spectrum->frequency.data(), spectrum->frequency.data() + spectrum->count};
@@ -213,15 +213,16 @@ TEST(SpectrumReader, TheCapOf199999Points) {
         std::string after;  // what follows the 199,999th point
         ReadEnd end;
         std::string warnings;
+        std::int64_t line;  // the warning's
     } cases[] = {
-        {"blank lines",           "\n\n  \r\n",                   ReadEnd::EndOfFile,     ""},
-        {"a mark",                "\n\x1a more",                   ReadEnd::EndOfFile,     ""},
-        {"another pair",          "200000 1\n",                    ReadEnd::TooManyPoints, tooMany},
-        {"a number further down", "\n\n   -.5e3 and text",         ReadEnd::TooManyPoints, tooMany},
+        {"blank lines",           "\n\n  \r\n",                   ReadEnd::EndOfFile,     "",      0},
+        {"a mark",                "\n\x1a more",                   ReadEnd::EndOfFile,     "",      0},
+        {"another pair",          "200000 1\n",                    ReadEnd::TooManyPoints, tooMany, 200000},
+        {"a number further down", "\n\n   -.5e3 and text",         ReadEnd::TooManyPoints, tooMany, 200002},
         {"a footer",              "End of data: 199999 lines\n",   ReadEnd::NonNumericText,
-         "\n Warning: line 200000" + kNonNumericText},
+         "\n Warning: line 200000" + kNonNumericText, 200000},
         {"a sign and text",       "\n\n+x",                        ReadEnd::NonNumericText,
-         "\n Warning: line 200002" + kNonNumericText},
+         "\n Warning: line 200002" + kNonNumericText, 200002},
     };
     for (const Case& c : cases) {
         const Read read = readText(cap + c.after);
@@ -230,6 +231,42 @@ TEST(SpectrumReader, TheCapOf199999Points) {
         EXPECT_EQ(read.spectrum->frequency[199999], 0.0) << c.name << ": the last slot is never filled";
         EXPECT_EQ(read.outcome.reading, c.end) << c.name;
         EXPECT_EQ(read.warnings, c.warnings) << c.name;
+        EXPECT_EQ(read.outcome.warningCount > 0 ? read.outcome.warnings[0].line : 0, c.line) << c.name;
+    }
+}
+
+// The line where reading stopped is quoted as it was read, without its line
+// end, and recognised alone, so that a front end can tell numbers written
+// in another layout from text: the reader cuts nothing it has not read.
+TEST(SpectrumReader, TheLineWhereReadingStoppedIsQuotedWithWhatItHolds) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string quote;
+        DataLines holds;
+        ColumnSeparator separator;
+        DecimalMark mark;
+    } cases[] = {
+        {"a footer",               "1 2\nEND of data\r\n3 4\n", "END of data", DataLines::NotFound,
+         ColumnSeparator::WhiteSpace, DecimalMark::Point},
+        {"commas",                 "1,2\n3,4\n",                 "1,2",         DataLines::OneWay,
+         ColumnSeparator::Comma, DecimalMark::Point},
+        {"semicolons and commas",  "1,5;2,5\n",                  "1,5;2,5",     DataLines::OneWay,
+         ColumnSeparator::Semicolon, DecimalMark::Comma},
+        {"decimal commas",         "1 2\n3,5\t4,25\n",           "3,5\t4,25",   DataLines::OneWay,
+         ColumnSeparator::WhiteSpace, DecimalMark::Comma},
+        {"text after a number",    "1 2 3 kHz\n",                "1 2 3 kHz",   DataLines::OneWay,
+         ColumnSeparator::WhiteSpace, DecimalMark::Point},
+        {"a long line is cut",     "1 2\n" + std::string(200, 'x'), std::string(StopLine::kMaxBytes, 'x'),
+         DataLines::NotFound, ColumnSeparator::WhiteSpace, DecimalMark::Point},
+    };
+    for (const Case& c : cases) {
+        const Read read = readText(c.text);
+        EXPECT_EQ(read.outcome.reading, ReadEnd::NonNumericText) << c.name;
+        EXPECT_EQ(read.outcome.stopLine.text(), c.quote) << c.name;
+        EXPECT_EQ(read.outcome.stopLine.holds.dataLines, c.holds) << c.name;
+        EXPECT_EQ(read.outcome.stopLine.holds.separator, c.separator) << c.name;
+        EXPECT_EQ(read.outcome.stopLine.holds.decimalMark, c.mark) << c.name;
     }
 }
 

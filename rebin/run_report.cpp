@@ -1,5 +1,5 @@
-// The program's words for the warnings and failures of a run.
-#include "rebin/run_outcome.h"
+// The verdict on a run's result, and the program's words for the warnings and failures of a run.
+#include "rebin/run_report.h"
 
 #include <charconv>
 #include <cstring>
@@ -7,6 +7,41 @@
 #include "rebin/tables.h"
 
 namespace corvalen {
+
+long PointAccount::points() const {
+    long sum = 0;
+    for (const ClassTally& tally : classes) sum += tally.points;
+    return sum;
+}
+
+double PointAccount::energy() const {
+    double sum = 0.0;
+    for (const ClassTally& tally : classes) sum += tally.energy;
+    return sum;
+}
+
+void judge(RunReport& report) {
+    report.shortfallCount = 0;
+    if (report.end != RunEnd::Done) return;
+    const auto tell = [&](Shortfall kind) { report.verdict[report.shortfallCount++] = kind; };
+    const auto holds = [&](PointClass c) { return report.account[c].points > 0; };
+    if (report.points == 0) {
+        tell(Shortfall::NoPointRead);
+        return;
+    }
+    if (report.lastBand == 0) return;  // read only: no grid was built
+    if (report.records == 0) tell(Shortfall::NoBandReported);
+    // Bands without width hold nothing, whatever else is true of the points.
+    if (!report.bandsHaveWidth) {
+        tell(Shortfall::NoBandWidth);
+    } else if (holds(PointClass::BeyondGrid)) {
+        tell(Shortfall::GridEndsEarly);
+    }
+    if (holds(PointClass::AfterStop)) tell(Shortfall::EnergyAfterStop);
+    if (report.bandsHaveWidth && holds(PointClass::BelowFirstBand)) tell(Shortfall::EnergyBelowFirstBand);
+    if (holds(PointClass::PastReportEnd)) tell(Shortfall::EnergyPastReportEnd);
+    if (report.records == 0 && holds(PointClass::BelowFloor)) tell(Shortfall::NoEnergyAboveFloor);
+}
 
 std::string_view failureWords(RunEnd end) {
     switch (end) {
@@ -67,8 +102,8 @@ std::size_t warningSentence(const RunWarning& warning, char (&out)[kMaxWarningSe
     return sentence.length();
 }
 
-void writeWarnings(const RunOutcome& outcome, ByteSink& console) {
-    for (const RunWarning& warning : outcome.warningList()) {
+void writeWarnings(const RunReport& report, ByteSink& console) {
+    for (const RunWarning& warning : report.warningList()) {
         char sentence[kMaxWarningSentence];
         console.write("\n Warning: ");
         console.write({sentence, warningSentence(warning, sentence)});
