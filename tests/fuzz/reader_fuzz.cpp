@@ -216,6 +216,18 @@ std::string literalReport() {
 
 }  // namespace
 
+// Every point read lands in one class of the account, and the classes'
+// energies add up to the energy read, where that is a finite number.
+void checkAccount(const RunReport& report, const InputSpectrum& spectrum) {
+    if (report.account.points() != spectrum.count) fail("the account's classes do not hold every point read");
+    double energyRead = 0.0;
+    for (long k = 0; k < spectrum.count; ++k) energyRead += spectrum.amplitude[k] * spectrum.amplitude[k];
+    if (!std::isfinite(energyRead)) return;
+    if (std::fabs(report.account.energy() - energyRead) > 1e-9 * energyRead) {
+        fail("the account's energies do not add up to the energy read");
+    }
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 9) return 0;
     double resolution;
@@ -241,21 +253,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool literal =
         static_cast<double>(gSpectrum.count) * static_cast<double>(gBands.lastBand) <= kLiteralBudget;
     const std::string expected = literal ? literalReport() : std::string();
-    sumBandEnergy(gSpectrum, gBands);
+    RunReport summed = outcome;
+    sumBandEnergy(gSpectrum, gBands, summed);
 
     testing::MemoryFile outputFile;
     testing::MemoryFile consoleFile;
     static char outputBuffer[1 << 14];
     ByteSink output(outputFile, outputBuffer, sizeof outputBuffer);
     output.echoTo(consoleFile);
-    writeBandReport(gSpectrum, gBands, output);
+    writeBandReport(gSpectrum, gBands, output, summed);
     output.flush();
+    checkAccount(summed, gSpectrum);
 
-    const std::string report = outputFile.contents();
-    if (consoleFile.contents() != report) fail("console echo differs from the file");
-    checkRecordLayout(report);
-    if (literal && report != expected) {
-        fail("report differs from the literal summation", report + "\n---\n" + expected);
+    const std::string records = outputFile.contents();
+    if (consoleFile.contents() != records) fail("console echo differs from the file");
+    checkRecordLayout(records);
+    if (literal && records != expected) {
+        fail("report differs from the literal summation", records + "\n---\n" + expected);
     }
     return 0;
 }
