@@ -37,7 +37,7 @@ reason, as numpy's and scipy's functions do.
 from __future__ import annotations
 
 import math
-from dataclasses import dataclass
+from dataclasses import dataclass, field
 from typing import BinaryIO, Literal, Optional, Tuple, Union
 
 import numpy as np
@@ -84,6 +84,10 @@ class Conversion:
     warnings: Tuple[str, ...]
     #: How the input was read, with ``delimiter="auto"``; None otherwise.
     export: Optional[Export] = None
+    #: Every warning that ``convert`` issues for this conversion, in order:
+    #: ``ReadingWarning`` and ``ResultWarning`` instances, each with its kind.
+    #: Warnings compare by identity, so two equal conversions compare without them.
+    told: Tuple[UserWarning, ...] = field(default=(), compare=False)
 
 
 def read_spectrum(source: Source, *, amplitude: Amplitude, header_lines: Optional[int] = None,
@@ -152,8 +156,7 @@ def read_spectrum(source: Source, *, amplitude: Amplitude, header_lines: Optiona
     if frequency is None:
         raise _files.failure(outcome, source)
     _exports.said(outcome, choice, source)
-    _told.warn(outcome)
-    _told.warn_if_empty(outcome)
+    _told.issue(_told.reading(outcome) + _told.if_empty(outcome))
     return frequency, amplitudes
 
 
@@ -213,8 +216,7 @@ def rebin(frequency: npt.ArrayLike, amplitude: npt.ArrayLike, resolution: float)
         raise ValueError(f"frequency has {columns[0].size} values and amplitude {columns[1].size}: "
                          "they must be of the same length")
     centres, amplitudes, outcome = _native.rebin(columns[0], columns[1], df)
-    _told.warn(outcome)
-    _told.warn_if_short(outcome, df, columns[0])
+    _told.issue(_told.reading(outcome) + _told.if_short(outcome, df, columns[0]))
     return centres, amplitudes
 
 
@@ -266,6 +268,21 @@ def convert(input: Source, output: Union[StrPath, int, BinaryIO], *, amplitude: 
     ValueError
         As for ``read_spectrum`` and ``rebin``.
     """
+    conversion = _convert_quietly(input, output, amplitude=amplitude, resolution=resolution,
+                                  header_lines=header_lines, delimiter=delimiter, decimal=decimal)
+    _told.issue(list(conversion.told))
+    return conversion
+
+
+def _convert_quietly(input: Source, output: Union[StrPath, int, BinaryIO], *, amplitude: Amplitude,
+                     resolution: float, header_lines: Optional[int] = None, delimiter: Optional[str] = None,
+                     decimal: str = ".") -> Conversion:
+    """``convert`` without issuing its warnings, which the result holds in ``told``.
+
+    For callers that say them their own way, one file among many (the
+    command line), where Python's warnings, global to the process, would
+    mix the files' warnings from different threads.
+    """
     peak = _is_peak(amplitude)
     lines = _header_count(header_lines)
     df = _resolution(resolution)
@@ -277,12 +294,12 @@ def convert(input: Source, output: Union[StrPath, int, BinaryIO], *, amplitude: 
                 raise _files.failure(outcome, input if outcome.end == _native.RunEnd.READ_FAILED else output)
             target.finish()
     export = _exports.said(outcome, choice, input)
-    _told.warn(outcome)
-    _told.warn_if_empty(outcome)
-    if outcome.points > 0:  # with none, warn_if_empty has said why there are no bands
-        _told.warn_if_short(outcome, df, None)
+    told = _told.reading(outcome) + _told.if_empty(outcome)
+    if outcome.points > 0:  # with none, if_empty has said why there are no bands
+        told += _told.if_short(outcome, df, None)
     return Conversion(points=outcome.points, bands=outcome.records,
-                      warnings=tuple(warning.sentence for warning in outcome.warnings), export=export)
+                      warnings=tuple(warning.sentence for warning in outcome.warnings), export=export,
+                      told=tuple(told))
 
 
 def recognise_export(source: Source) -> Export:

@@ -3,6 +3,7 @@ from __future__ import annotations
 
 import math
 import warnings
+from typing import List
 
 from . import _native
 
@@ -39,20 +40,28 @@ class ResultWarning(UserWarning):
         self.kind = kind
 
 
-def warn(outcome) -> None:
-    for warning in outcome.warnings:
-        kind = warning.kind.name.lower()
-        warnings.warn(ReadingWarning(warning.sentence, kind, warning.line, warning.point), stacklevel=3)
+Told = List[UserWarning]
+
+
+def issue(told: Told, stacklevel: int = 3) -> None:
+    """Issues what a call found to tell, in order, as Python's warnings, blamed on the caller's caller."""
+    for warning in told:
+        warnings.warn(warning, stacklevel=stacklevel)
+
+
+def reading(outcome) -> Told:
+    return [ReadingWarning(warning.sentence, warning.kind.name.lower(), warning.line, warning.point)
+            for warning in outcome.warnings]
 
 
 def _plural(count: int, one: str, many: str) -> str:
     return f"{count:,} {one if count == 1 else many}"
 
 
-def warn_if_empty(outcome) -> None:
+def if_empty(outcome) -> Told:
     """No point read: why, where the outcome says it."""
     if outcome.points > 0:
-        return
+        return []
     stopped = next((w for w in outcome.warnings if w.kind == _native.WarningKind.STOPPED_AT_TEXT), None)
     if stopped is not None:
         reason = (f"line {stopped.line} holds text where the first number is due: if it is a header line, set "
@@ -60,23 +69,24 @@ def warn_if_empty(outcome) -> None:
                   'commas, give delimiter= and decimal=, or delimiter="auto"')
     else:
         reason = f"no pair of numbers follows the {_plural(outcome.header_lines, 'header line', 'header lines')}"
-    warnings.warn(ResultWarning(f"no point was read: {reason}", "no_points"), stacklevel=3)
+    return [ResultWarning(f"no point was read: {reason}", "no_points")]
 
 
-def warn_if_short(outcome, df: float, frequency) -> None:
+def if_short(outcome, df: float, frequency) -> Told:
     """No band reported, or a grid that ended below points it should hold: why."""
+    told: Told = []
     if outcome.above_grid > 0:
         top = (outcome.last_band + 0.5) * df  # where band L ends
         # The finest resolution, in hundredths of a hertz, whose last band ends above the top summed frequency.
         reaching = math.ceil(_native.TOP_SUMMED_HZ / (outcome.last_band + 0.5) * 100) / 100
-        warnings.warn(ResultWarning(
+        told.append(ResultWarning(
             f"the grid ended early: its {_native.MAX_BAND:,} bands end at {top:g} Hz, so "
             f"{_plural(outcome.above_grid, 'point', 'points')} between there and {_native.TOP_SUMMED_HZ:,.0f} Hz "
             f"{'is' if outcome.above_grid == 1 else 'are'} in no band; a resolution of {reaching:g} Hz or more "
-            f"reaches {_native.TOP_SUMMED_HZ:,.0f} Hz", "grid_ends_early"), stacklevel=3)
+            f"reaches {_native.TOP_SUMMED_HZ:,.0f} Hz", "grid_ends_early"))
     # A grid that ended below the points has said why the bands are missing.
     if outcome.records > 0 or outcome.above_grid > 0:
-        return
+        return told
     if outcome.points == 0:
         reason = "no point was given"
     elif frequency is not None and frequency[0] > _native.TOP_SUMMED_HZ:
@@ -88,4 +98,5 @@ def warn_if_short(outcome, df: float, frequency) -> None:
         reason = (f"no band from {df / 2:g} Hz up to the last point and {_native.TOP_SUMMED_HZ:,.0f} Hz holds "
                   f"energy above {_native.AMPLITUDE_FLOOR:g} (the summation stops at the first point above "
                   f"{_native.TOP_SUMMED_HZ:,.0f} Hz, and the report at the first band above the last point)")
-    warnings.warn(ResultWarning(f"no band was reported: {reason}", "no_bands"), stacklevel=3)
+    told.append(ResultWarning(f"no band was reported: {reason}", "no_bands"))
+    return told

@@ -151,7 +151,7 @@ def test_rebin_takes_arrays_longer_than_the_reader_gives():
 # Each kind of warning, as data on the warning: (kind, line in the file, point).
 WARNED = {
     "text in the data": (lines("12.3 0.5", "17 2", "END OF DATA", "25 4"), [("stopped_at_text", 3, 2)]),
-    "more than 199,999 points": (rising(200_001), [("too_many_points", 0, 199_999)]),
+    "more than 199,999 points": (rising(200_001), [("too_many_points", 200_000, 199_999)]),
     "falling frequencies, then text": (lines("h", "100 1", "50 2", "x"),
                                        [("frequencies_fall", 3, 1), ("stopped_at_text", 4, 2)]),
 }
