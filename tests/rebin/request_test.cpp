@@ -9,6 +9,7 @@
 #include <string>
 
 #include "rebin/kind_names.h"
+#include "rebin/output_name.h"
 
 namespace corvalen {
 namespace {
@@ -84,6 +85,23 @@ TEST(Request, TheCheckRefusesWhatCanGiveNoResult) {
         EXPECT_EQ(problemWords(problem).empty(), problem == RequestProblem::None) << c.name;
         if (problem != RequestProblem::None) EXPECT_EQ(fieldOf(problem), c.field) << c.name;
     }
+}
+
+TEST(OutputName, TheInputsNameWithTheResolutionInIt) {
+    struct Case {
+        const char* input;
+        const char* resolution;
+        bool export_;
+        const char* expected;
+    } cases[] = {
+        {"machine_spectrum.txt", "10",   false, "machine_spectrum_10hz.txt"},
+        {"run 3.dat",            "0.5",  false, "run 3_0.5hz.dat"},
+        {"export.csv",           "2.5",  true,  "export_2.5hz.txt"},
+        {"spectrum",             "1e1",  false, "spectrum_1e1hz.txt"},
+        {".hidden",              "10",   false, ".hidden_10hz.txt"},
+        {"a.b.c",                "10",   false, "a.b_10hz.c"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(proposedOutputName(c.input, c.resolution, c.export_), c.expected) << c.input;
 }
 
 // Every kind has a name, and no two kinds of one table share one: the page
