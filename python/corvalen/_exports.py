@@ -2,8 +2,8 @@
 
 The extension reads an export as its numbers written plainly (the program's
 own recognition and reading, which the page uses too); this module maps
-pandas' ``sep`` and ``decimal`` to the extension's choice, and the
-extension's record to ``Export``.
+pandas' ``sep`` and ``decimal`` to the core's ``Reading``, and the core's
+record of how a file is written to ``Export``.
 """
 from __future__ import annotations
 
@@ -16,8 +16,8 @@ from ._files import name_of
 
 _log = logging.getLogger("corvalen")
 
-_ENCODINGS = {_native.TextEncoding.UTF_8: "utf-8", _native.TextEncoding.UTF_16_LE: "utf-16-le",
-              _native.TextEncoding.UTF_16_BE: "utf-16-be"}
+_ENCODINGS = {_native.TextEncoding.UTF8: "utf-8", _native.TextEncoding.UTF16_LITTLE_ENDIAN: "utf-16-le",
+              _native.TextEncoding.UTF16_BIG_ENDIAN: "utf-16-be"}
 _DELIMITERS = {_native.ColumnSeparator.WHITE_SPACE: None, _native.ColumnSeparator.COMMA: ",",
                _native.ColumnSeparator.SEMICOLON: ";"}
 _SEPARATORS = {None: _native.ColumnSeparator.WHITE_SPACE, " ": _native.ColumnSeparator.WHITE_SPACE,
@@ -59,32 +59,31 @@ class Export:
         return f"{text}, columns separated by {columns}, {mark}, data from line {self.header_lines + 1}"
 
 
-def export_of(format) -> Export:
+def export_of(format: _native.ExportFormat) -> Export:
     return Export(delimiter=_DELIMITERS[format.separator], decimal="," if format.decimal_mark == _native.DecimalMark.COMMA
                   else ".", encoding=_ENCODINGS[format.encoding], byte_order_mark=format.byte_order_mark,
                   header_lines=format.first_data_line, recognised=format.data_lines == _native.DataLines.ONE_WAY)
 
 
-def read_choice(delimiter: Optional[str], decimal: str):
+def reading(delimiter: Optional[str], decimal: str) -> _native.Reading:
+    """How a call reads its input, from pandas' ``sep`` and ``decimal``; the core checks the pair (a comma cannot be both)."""
     if decimal not in _DECIMALS:
         raise ValueError(f'decimal must be "." or ",", not {decimal!r}')
     if delimiter == "auto":
         if decimal != ".":
             raise ValueError('decimal is recognised with delimiter="auto": leave it out')
-        return _native.ReadChoice(_native.ReadAs.RECOGNISED)
+        return _native.Reading(_native.ReadAs.RECOGNISED)
     if delimiter not in _SEPARATORS:
         raise ValueError(f'delimiter must be None (white space), "\\t", " ", ",", ";" or "auto", not {delimiter!r}')
-    if delimiter == "," and decimal == ",":
-        raise ValueError("a comma cannot be both the delimiter and the decimal mark")
     if delimiter is None and decimal == ".":
-        return _native.ReadChoice(_native.ReadAs.PROGRAM)
-    return _native.ReadChoice(_native.ReadAs.STATED, _SEPARATORS[delimiter], _DECIMALS[decimal])
+        return _native.Reading(_native.ReadAs.PROGRAM)
+    return _native.Reading(_native.ReadAs.STATED, _SEPARATORS[delimiter], _DECIMALS[decimal])
 
 
-def said(outcome, choice, source) -> Optional[Export]:
+def said(report: _native.RunReport, source) -> Optional[Export]:
     """With delimiter="auto", what was recognised, told to the log too."""
-    if choice.read_as != _native.ReadAs.RECOGNISED:
+    if report.read_as != _native.ReadAs.RECOGNISED:
         return None
-    export = export_of(outcome.format)
+    export = export_of(report.format)
     _log.info("%s: %s", name_of(source), export)
     return export
