@@ -27,6 +27,9 @@ void FileObject::keepFailure() {
         throw;
     } catch (py::error_already_set& error) {
         failure_.emplace(std::move(error));
+    } catch (const py::builtin_exception& error) {
+        error.set_error();  // this module's own, as the class it names (ValueError, TypeError)
+        failure_.emplace();
     } catch (const std::exception& error) {
         // pybind11's own exceptions (a failed cast) become Python's.
         PyErr_SetString(PyExc_TypeError, error.what());
