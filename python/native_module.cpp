@@ -16,8 +16,8 @@
 // - The core's kinds become enums by walking their tables of names
 //   (kind_names.h), so that a kind added there reaches Python unchanged.
 // - Files come as descriptors that Python opened or as binary file objects,
-//   and are never closed here. Each call gets memory of its own, so calls
-//   share nothing.
+//   and are never closed here. Calls share nothing: each thread's calls
+//   work in memory of that thread's own.
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
@@ -27,6 +27,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <new>
@@ -144,55 +145,89 @@ py::array_t<double> arrayOf(std::vector<double>&& values) {
 }
 
 // The memory comes from calloc, whose large blocks are fresh pages known to
-// be zero: nothing is written before the core fills a slot, and pages that
-// no point or band reaches are never touched. Zero-filled memory holds the
-// tables ready (conversion.h).
+// be zero: zero-filled memory holds the tables ready (conversion.h).
 struct Free {
     void operator()(void* memory) const { std::free(memory); }
 };
-template <class Table>
-using Zeroed = std::unique_ptr<Table, Free>;
+using Memory = std::unique_ptr<ConversionMemory, Free>;
 
-template <class Table>
-Zeroed<Table> zeroed() {
-    auto* table = static_cast<Table*>(std::calloc(1, sizeof(Table)));
-    if (table == nullptr) throw std::bad_alloc();
-    return Zeroed<Table>(table);
+Memory zeroedMemory() {
+    auto* memory = static_cast<ConversionMemory*>(std::calloc(1, sizeof(ConversionMemory)));
+    if (memory == nullptr) throw std::bad_alloc();
+    return Memory(memory);
 }
 
-// The spectrum is the memory's first table: the rest, which a reading no
-// longer needs, is handed back before the arrays keep the block.
-static_assert(offsetof(ConversionMemory, spectrum) == 0);
-Zeroed<InputSpectrum> spectrumOf(Zeroed<ConversionMemory> memory) {
-    void* block = memory.release();
-    void* kept = std::realloc(block, sizeof(InputSpectrum));
-    return Zeroed<InputSpectrum>(static_cast<InputSpectrum*>(kept != nullptr ? kept : block));
+// Each thread keeps one ConversionMemory for its calls, got once, as the
+// page keeps one for all of its conversions: a call then reads and writes
+// pages that are already there, where fresh ones would cost a fault each
+// (bench/README.md). A call made while its thread's memory is in use (from
+// a file object's read that reads another file) gets memory of its own.
+class CallMemory {
+public:
+    CallMemory() {
+        if (tInUse) {
+            own_ = zeroedMemory();
+            memory_ = own_.get();
+            return;
+        }
+        if (!tKept) tKept = zeroedMemory();
+        memory_ = tKept.get();
+        tInUse = true;
+    }
+    ~CallMemory() {
+        if (!own_) tInUse = false;
+    }
+    CallMemory(const CallMemory&) = delete;
+    CallMemory& operator=(const CallMemory&) = delete;
+
+    ConversionMemory& operator*() const { return *memory_; }
+    ConversionMemory* operator->() const { return memory_; }
+
+private:
+    static thread_local Memory tKept;
+    static thread_local bool tInUse;
+    Memory own_;
+    ConversionMemory* memory_;
+};
+thread_local Memory CallMemory::tKept;
+thread_local bool CallMemory::tInUse = false;
+
+// The points read, copied out of the table into one block of their own,
+// which the two arrays share: arrays as long as the points, that outlive
+// the call. Without the lock.
+std::unique_ptr<double[], Free> copiedPoints(const InputSpectrum& spectrum) {
+    const auto count = static_cast<std::size_t>(spectrum.count);
+    auto* block = static_cast<double*>(std::malloc(std::max<std::size_t>(2 * count, 1) * sizeof(double)));
+    if (block == nullptr) throw std::bad_alloc();
+    std::memcpy(block, spectrum.frequency.data(), count * sizeof(double));
+    std::memcpy(block + count, spectrum.amplitude.data(), count * sizeof(double));
+    return std::unique_ptr<double[], Free>(block);
 }
 
-// The two columns' points as numpy arrays that share the table, without a copy.
-py::tuple arraysOf(Zeroed<InputSpectrum> spectrum) {
-    const auto count = static_cast<py::ssize_t>(spectrum->count);
-    py::capsule owner(spectrum.get(), [](void* owned) { Free()(owned); });
-    const InputSpectrum* table = spectrum.release();  // the capsule's now
-    return py::make_tuple(py::array_t<double>(count, table->frequency.data(), owner),
-                          py::array_t<double>(count, table->amplitude.data(), owner));
+// The two columns as numpy arrays over the block, without a copy.
+py::tuple arraysOf(std::unique_ptr<double[], Free> points, py::ssize_t count) {
+    py::capsule owner(points.get(), [](void* owned) { Free()(owned); });
+    const double* block = points.release();  // the capsule's now
+    return py::make_tuple(py::array_t<double>(count, block, owner), py::array_t<double>(count, block + count, owner));
 }
 
 // (frequency, amplitude, report); the arrays are None when the read failed.
 py::tuple readSpectrumFrom(const py::object& source, const Request& request) {
     checkReading(request);
-    Zeroed<ConversionMemory> memory = zeroed<ConversionMemory>();
+    const CallMemory memory;
     Stream file(source);
     CallReport report;
+    std::unique_ptr<double[], Free> points;
     {
         py::gil_scoped_release unlocked;
         static_cast<RunReport&>(report) = readRequest(request, file.reader(), *memory);
+        if (report.end == RunEnd::Done) points = copiedPoints(memory->spectrum);
     }
     if (report.end != RunEnd::Done) {
         file.failed(report);
         return py::make_tuple(py::none(), py::none(), report);
     }
-    const py::tuple arrays = arraysOf(spectrumOf(std::move(memory)));
+    const py::tuple arrays = arraysOf(std::move(points), memory->spectrum.count);
     return py::make_tuple(arrays[0], arrays[1], report);
 }
 
@@ -205,13 +240,14 @@ py::tuple rebinArrays(const Doubles& frequency, const Doubles& amplitude, double
     if (frequency.size() > std::numeric_limits<long>::max()) throw py::value_error("too many points");
     const SpectrumPoints points{frequency.data(), amplitude.data(), static_cast<long>(frequency.size())};
     std::vector<double> centres, amplitudes;
+    const CallMemory memory;
     CallReport report;
     {
         py::gil_scoped_release unlocked;
-        const auto bands = zeroed<BandTable>();
-        static_cast<RunReport&>(report) = rebinPoints(points, resolution, *bands, [&](long b) {
-            centres.push_back(bands->centre[b]);
-            amplitudes.push_back(bands->sum[b]);
+        const BandTable& bands = memory->bands;
+        static_cast<RunReport&>(report) = rebinPoints(points, resolution, memory->bands, [&](long b) {
+            centres.push_back(bands.centre[b]);
+            amplitudes.push_back(bands.sum[b]);
         });
     }
     return py::make_tuple(arrayOf(std::move(centres)), arrayOf(std::move(amplitudes)), report);
@@ -220,13 +256,13 @@ py::tuple rebinArrays(const Doubles& frequency, const Doubles& amplitude, double
 // How the first bytes of a file are written, in the report's format; its
 // end tells a failed read.
 CallReport recogniseSource(const py::object& source) {
+    const CallMemory memory;
     Stream file(source);
     CallReport report;
     report.readAs = ReadAs::Recognised;
     {
         py::gil_scoped_release unlocked;
-        const auto sample = std::make_unique<char[]>(kExportSampleBytes);
-        const ExportSample first = readExportSample(file.reader(), sample.get(), kExportSampleBytes);
+        const ExportSample first = readExportSample(file.reader(), memory->sample, sizeof memory->sample);
         if (first.failed) {
             report.end = RunEnd::ReadFailed;
         } else {
@@ -239,11 +275,11 @@ CallReport recogniseSource(const py::object& source) {
 
 CallReport convertStreams(const py::object& from, const py::object& to, const Request& request) {
     check(request);
+    const CallMemory memory;
     Stream input(from), output(to);
     CallReport report;
     {
         py::gil_scoped_release unlocked;
-        const auto memory = zeroed<ConversionMemory>();
         QuietStages quiet;
         static_cast<RunReport&>(report) = convertRequest(request, input.reader(), output.writer(), *memory, quiet);
     }

@@ -233,3 +233,28 @@ def test_recognise_export_refuses_a_source_that_cannot_seek_before_reading_it():
     assert stream.read() == data
     with pytest.raises(OSError):  # UnsupportedOperation is an OSError, as Python's own seek raises it
         corvalen.recognise_export(ReadOnly(data))
+
+
+def test_a_file_object_whose_read_reads_another_file_gets_both_right(tmp_path, expected):
+    # Each thread's calls share its memory, one call after another; a call made
+    # inside another (here from the outer file's readinto) must not share it.
+    inner = []
+
+    class ReadsAnother(io.RawIOBase):
+        def __init__(self):
+            self.data = io.BytesIO(EXAMPLE.read_bytes())
+
+        def readable(self):
+            return True
+
+        def readinto(self, buffer):
+            inner.append(corvalen.read_spectrum(io.BytesIO(b"1000 7\n2000 9\n"), amplitude="rms"))
+            return self.data.readinto(memoryview(buffer)[:4096])
+
+    frequency, amplitude = corvalen.read_spectrum(ReadsAnother(), **SETTINGS)
+    assert np.array_equal(frequency, expected[0]) and np.array_equal(amplitude, expected[1])
+    output = io.BytesIO()
+    corvalen.convert(ReadsAnother(), output, resolution=10, **SETTINGS)
+    assert output.getvalue() == EXPECTED
+    assert len(inner) > 10
+    assert all(list(f) == [1000.0, 2000.0] and list(a) == [7.0, 9.0] for f, a in inner)
