@@ -84,8 +84,9 @@ ByteReader::Result FileObject::readSome(char* into, std::size_t capacity) {
         }
         const auto size = static_cast<std::size_t>(count);
         if (size > capacity) {
-            throw py::value_error(nameOf(object_) + ": read gave " + std::to_string(size) + " bytes when it was asked for " +
-                                  std::to_string(capacity) + ": its data cannot be trusted, and it is not read");
+            throw py::value_error(nameOf(object_) + ": read gave " + std::to_string(size) +
+                                  " bytes when it was asked for " + std::to_string(capacity) +
+                                  ": its data cannot be trusted, and it is not read");
         }
         std::memcpy(into, bytes, size);
         return {size, false};

@@ -100,7 +100,9 @@ std::int64_t headerLinesOf(const py::object& given) {
     int overflow = 0;
     const long long lines = PyLong_AsLongLongAndOverflow(given.ptr(), &overflow);
     if (lines == -1 && PyErr_Occurred() != nullptr) throw py::error_already_set();
-    if (overflow != 0) return overflow > 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
+    if (overflow != 0) {
+        return overflow > 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
+    }
     return lines < 0 ? std::min<std::int64_t>(lines, kHeaderLinesAboveData - 1) : lines;
 }
 
@@ -356,7 +358,8 @@ PYBIND11_MODULE(_native, module) {
         .def_readonly("header_lines", &Request::headerLines)
         .def_readonly("resolution", &Request::resolution);
 
-    py::class_<RunWarning>(module, "RunWarning", "A warning: its kind, its line in the file (0 for arrays) and its point.")
+    py::class_<RunWarning>(module, "RunWarning",
+                           "A warning: its kind, its line in the file (0 for arrays) and its point.")
         .def_readonly("kind", &RunWarning::kind)
         .def_readonly("line", &RunWarning::line)
         .def_readonly("point", &RunWarning::point)
@@ -365,12 +368,14 @@ PYBIND11_MODULE(_native, module) {
         .def_readonly("points", &ClassTally::points)
         .def_readonly("energy", &ClassTally::energy);
     py::class_<PointAccount>(module, "PointAccount", "Where every point read went, with its energy.")
-        .def("__getitem__", [](const PointAccount& account, PointClass c) { return account[c]; }, py::arg("point_class"))
+        .def("__getitem__", [](const PointAccount& account, PointClass c) { return account[c]; },
+             py::arg("point_class"))
         .def_property_readonly("points", &PointAccount::points, "The points of every class: the points read.")
         .def_property_readonly("energy", &PointAccount::energy, "The energy of every class: the energy read.");
     py::class_<StopLine>(module, "StopLine", "The line where reading stopped at text, and what it holds.")
-        .def_property_readonly("text", [](const StopLine& line) { return py::bytes(line.text().data(), line.text().size()); },
-                               "The line as read (the bytes at hand, cut to fit).")
+        .def_property_readonly(
+            "text", [](const StopLine& line) { return py::bytes(line.text().data(), line.text().size()); },
+            "The line as read (the bytes at hand, cut to fit).")
         .def_readonly("holds", &StopLine::holds, "Recognition of that line alone.");
     py::class_<CallReport>(module, "RunReport",
                            "The core's report of a call, and the system's error number of a failed read or write.")

@@ -91,9 +91,11 @@ class Account(Mapping[str, Tally]):
 
 def account_of(report: _native.RunReport) -> Account:
     """The report's account, each class by its name in the core's table."""
-    classes = {class_name(point_class): report.account[point_class] for point_class in _native.PointClass.__members__.values()}
-    return Account({name: Tally(tally.points, tally.energy) for name, tally in classes.items()},
-                   report.account.points, report.account.energy)
+    classes = {}
+    for point_class in _native.PointClass.__members__.values():
+        tally = report.account[point_class]
+        classes[class_name(point_class)] = Tally(tally.points, tally.energy)
+    return Account(classes, report.account.points, report.account.energy)
 
 
 #: What a run without a report accounts for: nothing.

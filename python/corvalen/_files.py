@@ -48,7 +48,10 @@ def _binary_file_object(source, method: str):
 
 @contextlib.contextmanager
 def kept_in_place(source, call: str) -> Iterator[None]:
-    """Puts a descriptor or file object back where it stood after the block; one that cannot be put back is refused before anything of it is read."""
+    """Puts a descriptor or file object back where it stood after the block.
+
+    One that cannot be put back (a pipe, a stream) is refused before anything of it is read.
+    """
     if is_path(source):
         yield
         return

@@ -223,7 +223,8 @@ def _energy_after_stop(said: _Said, kind, points: int, share: float) -> Tuple[st
 
 def _energy_below_first_band(said: _Said, kind, points: int, share: float) -> Tuple[str, Optional[int]]:
     report = said.report
-    words = f"{said.left_out(points, share, 'lies/lie')} below the first band, which starts at {_hz(report.first_band_start_hz)}"
+    words = (f"{said.left_out(points, share, 'lies/lie')} below the first band, which starts at "
+             f"{_hz(report.first_band_start_hz)}")
     if report.lowest_below_first_band_hz > 0:
         return (f"{words}: a resolution of at most {_typed(2 * report.lowest_below_first_band_hz)} Hz "
                 "takes in those above 0 Hz"), None
