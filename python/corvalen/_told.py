@@ -91,7 +91,7 @@ def result(report: _native.RunReport, *, arrays: bool = False) -> Told:
     for kind in report.verdict:
         classes = _LEFT_OUT.get(kind, ())
         points = sum(said.account[_account.class_name(c)].points for c in classes)
-        share = sum(said.account.share(_account.class_name(c)) for c in classes)
+        share = sum((said.account.share(_account.class_name(c)) for c in classes), 0.0)
         words, line = _WORDS.get(kind, _Said.unnamed)(said, kind, points, share)
         told.append(ResultWarning(words, name(kind), points, share, line))
     return told
@@ -111,8 +111,8 @@ _LEFT_OUT: Dict[_native.Shortfall, Tuple[_native.PointClass, ...]] = {
 _TOP = f"{_native.TOP_SUMMED_HZ:,.0f} Hz"
 
 
-def _count(count: int, one: str, many: str = "") -> str:
-    return f"{count:,} {one if count == 1 else many or one + 's'}"
+def _count(count: int, one: str) -> str:
+    return f"{count:,} {one if count == 1 else one + 's'}"
 
 
 def _hz(frequency: float) -> str:
