@@ -2,42 +2,46 @@
 #include "rebin/plain_text_reader.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <limits>
 #include <string_view>
 
+#include "rebin/byte_masks.h"
+#include "rebin/export_text.h"
+
 namespace corvalen {
 namespace {
 
-constexpr std::uint32_t kReplacement = 0xFFFD;
+constexpr std::uint32_t kReplacement = kReplacementCharacter;
 
-bool isHighSurrogate(std::uint32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
-bool isLowSurrogate(std::uint32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+// Whether a line that begins with `c` begins with text: no digit, sign,
+// decimal mark, separator or blank.
+bool beginsText(char c) {
+    switch (c) {
+    case '0': case '1': case '2': case '3': case '4': case '5': case '6': case '7': case '8': case '9':
+    case '+': case '-': case '.': case ',': case ';': case ' ': case '\t': case '\r': case '\n':
+        return false;
+    default:
+        return true;
+    }
+}
 
-// UTF-8 of a code point that is not a surrogate; returns its length.
-std::size_t encodeUtf8(std::uint32_t c, char* out) {
-    if (c < 0x80) {
-        out[0] = static_cast<char>(c);
-        return 1;
+// Bytes of a kept column, copied from the 64 bytes of the mask to `out`,
+// which stands before them in the same buffer: in 16-byte pieces where they
+// end before the next 64 bytes, whose bytes are still to be read, and
+// exactly where they might not.
+char* copyKept(char* out, const char* block, unsigned from, unsigned to, const char* nextBlock) {
+    const unsigned count = to - from;
+    constexpr unsigned kPiece = 16;
+    if (out + count + kPiece <= nextBlock) {
+        for (unsigned i = 0; i < count; i += kPiece) std::memcpy(out + i, block + from + i, kPiece);
+    } else {
+        std::memmove(out, block + from, count);
     }
-    if (c < 0x800) {
-        out[0] = static_cast<char>(0xC0 | (c >> 6));
-        out[1] = static_cast<char>(0x80 | (c & 0x3F));
-        return 2;
-    }
-    if (c < 0x10000) {
-        out[0] = static_cast<char>(0xE0 | (c >> 12));
-        out[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out[2] = static_cast<char>(0x80 | (c & 0x3F));
-        return 3;
-    }
-    out[0] = static_cast<char>(0xF0 | (c >> 18));
-    out[1] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out[2] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out[3] = static_cast<char>(0x80 | (c & 0x3F));
-    return 4;
+    return out + count;
 }
 
 // A reader of nothing, behind a sample that is the whole file.
@@ -77,6 +81,22 @@ PlainTextReader::PlainTextReader(ByteReader& rest, const ExportFormat& format, c
         sample_ = {};
         restEnded_ = restFailed_ = true;
     }
+    selects_ = selectsColumns(format);
+    if (selects_) {
+        if (!isMagnitudeColumn(format, format.magnitudeColumn)) {
+            sample_ = {};
+            restEnded_ = restFailed_ = true;
+        }
+        separated_ = format.separator != ColumnSeparator::WhiteSpace;
+        boundary1_ = boundary2_ = format.separator == ColumnSeparator::Semicolon ? ';' : ',';
+        if (!separated_) {
+            boundary1_ = ' ';
+            boundary2_ = '\t';
+        }
+        const std::uint64_t first = separated_ ? 0 : 1;
+        frequencyField_ = first + static_cast<std::uint64_t>(frequencyColumn(format));
+        magnitudeField_ = first + static_cast<std::uint64_t>(std::max(format.magnitudeColumn, 0));
+    }
     const bool commaDecimal = format.decimalMark == DecimalMark::Comma;
     switch (format.separator) {
     case ColumnSeparator::WhiteSpace:
@@ -101,21 +121,26 @@ PlainTextReader::PlainTextReader(ByteReader& rest, const ExportFormat& format, c
     }
 }
 
+// Where the columns left out fill a whole piece, nothing of it is handed
+// on, and the next is read: only the end hands on no bytes.
 ByteReader::Result PlainTextReader::readSome(char* into, std::size_t capacity) {
     switch (work_) {
     case Work::PassThrough:
         return readRaw(into, capacity);
-    case Work::Change: {
-        const Result got = readRaw(into, capacity);
-        change(into, got.count);
-        return got;
-    }
-    case Work::DecodeAndChange: {
-        const std::size_t count = decode(into, capacity);
-        change(into, count);
-        if (count > 0) return {count, false};
-        return {0, restFailed_};
-    }
+    case Work::Change:
+        for (;;) {
+            const Result got = readRaw(into, capacity);
+            if (got.count == 0) return got;
+            const std::size_t count = change(into, got.count);
+            if (count > 0) return {count, false};
+        }
+    case Work::DecodeAndChange:
+        for (;;) {
+            const std::size_t decoded = decode(into, capacity);
+            if (decoded == 0) return {0, restFailed_};
+            const std::size_t count = change(into, decoded);
+            if (count > 0) return {count, false};
+        }
     }
     return {0, false};
 }
@@ -137,24 +162,102 @@ ByteReader::Result PlainTextReader::readRaw(char* into, std::size_t capacity) {
     return got;
 }
 
-// Passes over the lines above the data, then changes each byte by the
-// format's rule: a select per byte, which the compiler makes into vector
-// compares where the processor has them.
-void PlainTextReader::change(char* bytes, std::size_t count) {
-    if (!changes_) return;
+// Passes over the lines above the data, then keeps the columns read, then
+// changes each byte kept by the format's rule: a select per byte, which the
+// compiler makes into vector compares where the processor has them. Returns
+// the count of bytes handed on.
+std::size_t PlainTextReader::change(char* bytes, std::size_t count) {
+    if (!changes_ && !selects_) return count;
     char* at = bytes;
-    char* const end = bytes + count;
+    char* end = bytes + count;
     while (linesToData_ > 0) {
         void* lineFeed = std::memchr(at, '\n', static_cast<std::size_t>(end - at));
-        if (lineFeed == nullptr) return;
+        if (lineFeed == nullptr) return count;
         at = static_cast<char*>(lineFeed) + 1;
         --linesToData_;
     }
-    const char from1 = from1_, to1 = to1_, from2 = from2_, to2 = to2_;
+    if (selects_) end = at + selectColumns(at, static_cast<std::size_t>(end - at));
+    if (changes_) {
+        const char from1 = from1_, to1 = to1_, from2 = from2_, to2 = to2_;
+        for (char* c = at; c != end; ++c) *c = *c == from1 ? to1 : *c == from2 ? to2 : *c;
+    }
+    return static_cast<std::size_t>(end - bytes);
+}
+
+// Keeps, of the data bytes in place, those of the two columns read and every
+// line feed, and the whole of a line that begins with text; returns how
+// many. A byte begins a new column after a separator, or between
+// white-space columns where it is no blank and the byte before was one; a
+// line feed begins a new line. The 64-byte masks give the same beginnings
+// as the bytes one at a time: bit i of `starts` where byte i begins a
+// column, the byte before the 64 carried in.
+std::size_t PlainTextReader::selectColumns(char* bytes, std::size_t count) {
+    const char* at = bytes;
+    const char* const end = bytes + count;
+    char* out = bytes;
+    std::uint64_t field = field_;
+    bool carry = carry_;
+    bool lineStart = lineStart_;
+    // The 64 bytes are copied first, since the kept bytes move back over
+    // them, with room for the last 16-byte piece copied out of them.
+    char block[kMaskBytes + 16] = {};
+    while (end - at >= kMaskBytes) {
+        const ByteMasks masks = byteMasks(at, boundary1_, boundary2_);
+        std::uint64_t starts;
+        if (separated_) {
+            starts = (masks.either << 1) | std::uint64_t{carry};
+            carry = (masks.either >> 63) != 0;
+        } else {
+            const std::uint64_t text = ~(masks.either | masks.lineFeeds);
+            starts = text & ~((text << 1) | std::uint64_t{carry});
+            carry = (text >> 63) != 0;
+        }
+        std::memcpy(block, at, kMaskBytes);
+        const char* const nextBlock = at + kMaskBytes;
+        if (lineStart && beginsText(block[0])) field = kTextLine;
+        lineStart = false;
+        unsigned from = 0;
+        for (std::uint64_t events = starts | masks.lineFeeds; events != 0; events &= events - 1) {
+            const auto at64 = static_cast<unsigned>(std::countr_zero(events));
+            if (keeps(field)) out = copyKept(out, block, from, at64, nextBlock);
+            if (((masks.lineFeeds >> at64) & 1) != 0) {
+                *out++ = '\n';
+                from = at64 + 1;
+                lineStart = from == kMaskBytes;
+                field = !lineStart && beginsText(block[from]) ? kTextLine : 0;
+            } else {
+                ++field;
+                from = at64;
+            }
+        }
+        if (keeps(field)) out = copyKept(out, block, from, kMaskBytes, nextBlock);
+        at = nextBlock;
+    }
     for (; at != end; ++at) {
         const char c = *at;
-        *at = c == from1 ? to1 : c == from2 ? to2 : c;
+        if (c == '\n') {
+            *out++ = c;
+            field = 0;
+            carry = false;
+            lineStart = true;
+            continue;
+        }
+        if (lineStart && beginsText(c)) field = kTextLine;
+        lineStart = false;
+        if (separated_) {
+            field += std::uint64_t{carry};
+            carry = c == boundary1_;
+        } else {
+            const bool text = c != boundary1_ && c != boundary2_;
+            field += std::uint64_t{text && !carry};
+            carry = text;
+        }
+        if (keeps(field)) *out++ = c;
     }
+    field_ = field;
+    carry_ = carry;
+    lineStart_ = lineStart;
+    return static_cast<std::size_t>(out - bytes);
 }
 
 std::uint32_t PlainTextReader::unitAt(const unsigned char* at) const {
