@@ -29,17 +29,16 @@ bool beginsText(char c) {
     }
 }
 
-// Bytes of a kept column, copied from the 64 bytes of the mask to `out`,
-// which stands before them in the same buffer: in 16-byte pieces where they
-// end before the next 64 bytes, whose bytes are still to be read, and
-// exactly where they might not.
-char* copyKept(char* out, const char* block, unsigned from, unsigned to, const char* nextBlock) {
-    const unsigned count = to - from;
-    constexpr unsigned kPiece = 16;
-    if (out + count + kPiece <= nextBlock) {
-        for (unsigned i = 0; i < count; i += kPiece) std::memcpy(out + i, block + from + i, kPiece);
+// The `count` bytes of a kept column at `from` moved back to `out`, in the
+// same buffer, which holds the bytes to `end`: in 16-byte pieces where the
+// pieces neither reach the bytes still to be read nor read beyond `end`,
+// and exactly elsewhere.
+char* moveKept(char* out, const char* from, std::size_t count, const char* end) {
+    constexpr std::size_t kPiece = 16;
+    if (out + kPiece <= from && static_cast<std::size_t>(end - from) >= count + kPiece) {
+        for (std::size_t i = 0; i < count; i += kPiece) std::memcpy(out + i, from + i, kPiece);
     } else {
-        std::memmove(out, block + from, count);
+        std::memmove(out, from, count);
     }
     return out + count;
 }
@@ -192,19 +191,24 @@ std::size_t PlainTextReader::change(char* bytes, std::size_t count) {
 // as the bytes one at a time: bit i of `starts` where byte i begins a
 // column, the byte before the 64 carried in.
 std::size_t PlainTextReader::selectColumns(char* bytes, std::size_t count) {
+    // In locals: a store of a char may alias the members.
+    const bool separated = separated_;
+    const char boundary1 = boundary1_, boundary2 = boundary2_;
+    const std::uint64_t frequencyField = frequencyField_, magnitudeField = magnitudeField_;
+    const auto keeps = [=](std::uint64_t field) {
+        return field == frequencyField || field == magnitudeField || field >= kTextLine;
+    };
     const char* at = bytes;
     const char* const end = bytes + count;
     char* out = bytes;
     std::uint64_t field = field_;
     bool carry = carry_;
     bool lineStart = lineStart_;
-    // The 64 bytes are copied first, since the kept bytes move back over
-    // them, with room for the last 16-byte piece copied out of them.
-    char block[kMaskBytes + 16] = {};
+    // The kept bytes move back, never over a byte still to be read.
     while (end - at >= kMaskBytes) {
-        const ByteMasks masks = byteMasks(at, boundary1_, boundary2_);
+        const ByteMasks masks = byteMasks(at, boundary1, boundary2);
         std::uint64_t starts;
-        if (separated_) {
+        if (separated) {
             starts = (masks.either << 1) | std::uint64_t{carry};
             carry = (masks.either >> 63) != 0;
         } else {
@@ -212,26 +216,24 @@ std::size_t PlainTextReader::selectColumns(char* bytes, std::size_t count) {
             starts = text & ~((text << 1) | std::uint64_t{carry});
             carry = (text >> 63) != 0;
         }
-        std::memcpy(block, at, kMaskBytes);
-        const char* const nextBlock = at + kMaskBytes;
-        if (lineStart && beginsText(block[0])) field = kTextLine;
+        if (lineStart && beginsText(at[0])) field = kTextLine;
         lineStart = false;
         unsigned from = 0;
         for (std::uint64_t events = starts | masks.lineFeeds; events != 0; events &= events - 1) {
-            const auto at64 = static_cast<unsigned>(std::countr_zero(events));
-            if (keeps(field)) out = copyKept(out, block, from, at64, nextBlock);
-            if (((masks.lineFeeds >> at64) & 1) != 0) {
+            const auto to = static_cast<unsigned>(std::countr_zero(events));
+            if (keeps(field)) out = moveKept(out, at + from, to - from, end);
+            if (((masks.lineFeeds >> to) & 1) != 0) {
                 *out++ = '\n';
-                from = at64 + 1;
+                from = to + 1;
                 lineStart = from == kMaskBytes;
-                field = !lineStart && beginsText(block[from]) ? kTextLine : 0;
+                field = !lineStart && beginsText(at[from]) ? kTextLine : 0;
             } else {
                 ++field;
-                from = at64;
+                from = to;
             }
         }
-        if (keeps(field)) out = copyKept(out, block, from, kMaskBytes, nextBlock);
-        at = nextBlock;
+        if (keeps(field)) out = moveKept(out, at + from, kMaskBytes - from, end);
+        at += kMaskBytes;
     }
     for (; at != end; ++at) {
         const char c = *at;
@@ -244,11 +246,11 @@ std::size_t PlainTextReader::selectColumns(char* bytes, std::size_t count) {
         }
         if (lineStart && beginsText(c)) field = kTextLine;
         lineStart = false;
-        if (separated_) {
+        if (separated) {
             field += std::uint64_t{carry};
-            carry = c == boundary1_;
+            carry = c == boundary1;
         } else {
-            const bool text = c != boundary1_ && c != boundary2_;
+            const bool text = c != boundary1 && c != boundary2;
             field += std::uint64_t{text && !carry};
             carry = text;
         }

@@ -87,9 +87,6 @@ private:
     Result readRaw(char* into, std::size_t capacity);
     std::size_t change(char* bytes, std::size_t count);
     std::size_t selectColumns(char* bytes, std::size_t count);
-    bool keeps(std::uint64_t field) const {
-        return field == frequencyField_ || field == magnitudeField_ || field >= kTextLine;
-    }
     std::size_t decode(char* into, std::size_t capacity);
     bool holdsWholeCodePoint() const;
     bool refillRaw();
