@@ -1,4 +1,4 @@
-// The plain reading of an export: the sample first, then the rest, decoded from UTF-16 where needed, with its separators and decimal commas changed.
+// The plain reading of an export: the sample first, then the rest, decoded from UTF-16 where needed, of several columns the two read, with its separators and decimal commas changed.
 #include "rebin/plain_text_reader.h"
 
 #include <algorithm>
@@ -18,7 +18,7 @@ namespace {
 constexpr std::uint32_t kReplacement = kReplacementCharacter;
 
 // Whether a line that begins with `c` begins with text: no digit, sign,
-// decimal mark, separator or blank.
+// decimal mark, separator, blank or line end.
 bool beginsText(char c) {
     switch (c) {
     case '0': case '1': case '2': case '3': case '4': case '5': case '6': case '7': case '8': case '9':
