@@ -77,10 +77,12 @@ inline ByteMasks byteMasks(const char* bytes, char first, char second) {
     const __m128i firsts = _mm_set1_epi8(first);
     const __m128i seconds = _mm_set1_epi8(second);
     const __m128i lineFeeds = _mm_set1_epi8('\n');
+    const bool two = first != second;
     ByteMasks masks;
     for (int i = 0; i < kMaskBytes / 16; ++i) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * i));
-        const __m128i either = _mm_or_si128(_mm_cmpeq_epi8(v, firsts), _mm_cmpeq_epi8(v, seconds));
+        __m128i either = _mm_cmpeq_epi8(v, firsts);
+        if (two) either = _mm_or_si128(either, _mm_cmpeq_epi8(v, seconds));
         masks.either |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(either))} << (16 * i);
         masks.lineFeeds |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lineFeeds)))}
                            << (16 * i);

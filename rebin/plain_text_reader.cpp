@@ -17,25 +17,25 @@ namespace {
 
 constexpr std::uint32_t kReplacement = kReplacementCharacter;
 
-// Whether a line that begins with `c` begins with text: no digit, sign,
-// decimal mark, separator, blank or line end.
-bool beginsText(char c) {
-    switch (c) {
-    case '0': case '1': case '2': case '3': case '4': case '5': case '6': case '7': case '8': case '9':
-    case '+': case '-': case '.': case ',': case ';': case ' ': case '\t': case '\r': case '\n':
-        return false;
-    default:
-        return true;
+// Whether a line that begins with a byte begins with text: no digit, sign,
+// decimal mark, separator, blank or line end. A table, looked up once a line.
+struct TextStarts {
+    bool byByte[256] = {};
+    constexpr TextStarts() {
+        for (bool& text : byByte) text = true;
+        for (const char c : std::string_view("0123456789+-.,; \t\r\n")) byByte[static_cast<unsigned char>(c)] = false;
     }
-}
+};
+constexpr TextStarts kTextStarts;
+bool beginsText(char c) { return kTextStarts.byByte[static_cast<unsigned char>(c)]; }
 
 // The `count` bytes of a kept column at `from` moved back to `out`, in the
-// same buffer, which holds the bytes to `end`: in 16-byte pieces where the
-// pieces neither reach the bytes still to be read nor read beyond `end`,
-// and exactly elsewhere.
-char* moveKept(char* out, const char* from, std::size_t count, const char* end) {
-    constexpr std::size_t kPiece = 16;
-    if (out + kPiece <= from && static_cast<std::size_t>(end - from) >= count + kPiece) {
+// same buffer: in 16-byte pieces where `inPieces` says that they neither
+// reach the bytes still to be read nor read beyond the buffer's end, and
+// exactly elsewhere.
+constexpr std::size_t kPiece = 16;
+char* moveKept(char* out, const char* from, std::size_t count, bool inPieces) {
+    if (inPieces) {
         for (std::size_t i = 0; i < count; i += kPiece) std::memcpy(out + i, from + i, kPiece);
     } else {
         std::memmove(out, from, count);
@@ -195,7 +195,10 @@ std::size_t PlainTextReader::selectColumns(char* bytes, std::size_t count) {
     const bool separated = separated_;
     const char boundary1 = boundary1_, boundary2 = boundary2_;
     const std::uint64_t frequencyField = frequencyField_, magnitudeField = magnitudeField_;
+    const auto bitOf = [](std::uint64_t f) { return f < 64 ? std::uint64_t{1} << f : 0; };
+    const std::uint64_t keptBits = bitOf(frequencyField) | bitOf(magnitudeField);
     const auto keeps = [=](std::uint64_t field) {
+        if (field < 64) [[likely]] return ((keptBits >> field) & 1) != 0;
         return field == frequencyField || field == magnitudeField || field >= kTextLine;
     };
     const char* at = bytes;
@@ -218,10 +221,14 @@ std::size_t PlainTextReader::selectColumns(char* bytes, std::size_t count) {
         }
         if (lineStart && beginsText(at[0])) field = kTextLine;
         lineStart = false;
+        // The output never passes the byte being read, so a gap of a piece
+        // before the 64 bytes stays one within them.
+        const bool inPieces = at - out >= static_cast<std::ptrdiff_t>(kPiece) &&
+                              end - at >= static_cast<std::ptrdiff_t>(kMaskBytes + kPiece);
         unsigned from = 0;
         for (std::uint64_t events = starts | masks.lineFeeds; events != 0; events &= events - 1) {
             const auto to = static_cast<unsigned>(std::countr_zero(events));
-            if (keeps(field)) out = moveKept(out, at + from, to - from, end);
+            if (keeps(field)) out = moveKept(out, at + from, to - from, inPieces);
             if (((masks.lineFeeds >> to) & 1) != 0) {
                 *out++ = '\n';
                 from = to + 1;
@@ -232,7 +239,7 @@ std::size_t PlainTextReader::selectColumns(char* bytes, std::size_t count) {
                 from = to;
             }
         }
-        if (keeps(field)) out = moveKept(out, at + from, kMaskBytes - from, end);
+        if (keeps(field)) out = moveKept(out, at + from, kMaskBytes - from, inPieces);
         at += kMaskBytes;
     }
     for (; at != end; ++at) {

@@ -463,6 +463,34 @@ TEST(PlainTextReader, HandsOnTheMagnitudeColumnPicked) {
         EXPECT_EQ(out.bytes, "") << "column " << none;
         EXPECT_TRUE(out.failed) << "column " << none;
     }
+    // Columns far along a wide line, in either layout, read in pieces of 64
+    // bytes and more.
+    for (const char* separator : {",", " "}) {
+        std::string wide = "f";
+        for (int column = 1; column < 100; ++column) wide += std::string(separator) + "c" + std::to_string(column);
+        wide += "\n";
+        for (int line = 0; line < 3; ++line) {
+            for (int column = 0; column < 100; ++column) {
+                wide += (column == 0 ? "" : separator) + std::to_string(line * 1000 + column);
+            }
+            wide += "\n";
+        }
+        ExportFormat format = recogniseExport(wide, true);
+        ASSERT_EQ(format.columns, 100) << separator;
+        for (std::int32_t column : {63, 64, 70, 99}) {
+            format.magnitudeColumn = column;
+            std::string expected = wide.substr(0, wide.find('\n') + 1);
+            for (int line = 0; line < 3; ++line) {
+                expected += std::to_string(line * 1000) + " " + std::to_string(line * 1000 + column) + (column == 99 ? "" : " ") + "\n";
+            }
+            for (std::size_t capacity : {7u, 64u, 1000u}) {
+                MemoryFile file(wide);
+                char scratch[8];
+                PlainTextReader reader(file, format, scratch, sizeof scratch);
+                EXPECT_EQ(drain(reader, capacity).bytes, expected) << "column " << column << " after '" << separator << "'";
+            }
+        }
+    }
     // Of two columns there is nothing to pick: the one magnitude is read.
     ExportFormat two = recogniseExport("1;2\n3;4\n", true);
     two.magnitudeColumn = 7;
