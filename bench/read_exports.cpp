@@ -4,7 +4,7 @@
 // same file as a spreadsheet saves it: semicolons between the columns and
 // decimal commas; that in UTF-16LE with a byte-order mark; and the same
 // points as pandas' to_csv writes a frame of three channels, an index
-// column first, the amplitudes the second channel. Each turn reads five
+// column first, the amplitudes the second channel. Each turn reads six
 // ways, as a front end reads a file:
 //   - the plain file through the byte source alone, as the program does;
 //   - the plain file as the page and the package read an export: a sample
@@ -14,7 +14,10 @@
 //     stands;
 //   - the UTF-16 file the same way, decoded first;
 //   - the channels' file the same way, its second channel picked: the
-//     frequency and that column kept, the rest left out.
+//     frequency and that column kept, the rest left out;
+//   - the channels' file with the rest already turned into spaces, through
+//     the byte source alone: what the reading would cost at least if the
+//     columns were turned into spaces, one byte for one, instead.
 // All must read the same count of numbers and the same doubles. Each turn
 // gives each way's ratio to the first, and the medians of those ratios are
 // printed with each way's median time: what reading an export adds to the
@@ -138,6 +141,27 @@ std::string asChannels(const std::string& text) {
     return saved;
 }
 
+// The channels' data lines with every byte but the frequency's, the second
+// channel's and the line feeds turned into a space.
+std::string asSpaces(const std::string& channels) {
+    std::string spaced = channels;
+    std::size_t at = 0;
+    for (int line = 0; line < kHeaderLines; ++line) at = spaced.find('\n', at) + 1;
+    int column = 0;
+    for (; at < spaced.size(); ++at) {
+        char& c = spaced[at];
+        if (c == '\n') {
+            column = 0;
+        } else if (c == ',') {
+            ++column;
+            c = ' ';
+        } else if (column != 1 && column != 3) {
+            c = ' ';
+        }
+    }
+    return spaced;
+}
+
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
@@ -160,16 +184,17 @@ int main(int argc, char** argv) {
     const std::string semicolons = asSpreadsheetSavesIt(plain);
     const std::string utf16 = testing::utf16(semicolons, testing::ByteOrder::Little, true);
     const std::string channels = asChannels(plain);
+    const std::string spaced = asSpaces(channels);
     auto buffers = std::make_unique<Buffers>();
 
-    constexpr int kWays = 5;
+    constexpr int kWays = 6;
     const char* names[kWays] = {"plain, byte source alone", "plain, as an export", "semicolons, decimal commas",
-                                "the same in UTF-16", "index, 3 channels, Ch2"};
+                                "the same in UTF-16", "index, 3 channels, Ch2", "the rest as spaces, alone"};
     std::vector<double> seconds[kWays], ratios[kWays];
     for (int turn = 0; turn <= turns; ++turn) {
         const Reading readings[kWays] = {readPlainly(plain, *buffers), readAsAnExport(plain, *buffers),
                                          readAsAnExport(semicolons, *buffers), readAsAnExport(utf16, *buffers),
-                                         readAsAnExport(channels, *buffers, "Ch2")};
+                                         readAsAnExport(channels, *buffers, "Ch2"), readPlainly(spaced, *buffers)};
         for (int way = 0; way < kWays; ++way) {
             if (readings[way].points != readings[0].points || readings[way].sum != readings[0].sum) {
                 std::fprintf(stderr, "%s: %ld points summing to %.17g, against %ld summing to %.17g\n", names[way],

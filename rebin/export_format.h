@@ -69,8 +69,8 @@ struct ExportFormat {
     ColumnSeparator separator = ColumnSeparator::WhiteSpace;
     DecimalMark decimalMark = DecimalMark::Point;
     // The lines above the first data line, counting from 0, so a count of
-    // header lines; the separator and decimal mark change only from there
-    // on. 0 when no data line was found.
+    // header lines; the separator, decimal mark and columns change only from
+    // there on. 0 when no data line was found.
     std::int64_t firstDataLine = 0;
     DataLines dataLines = DataLines::NotFound;
     // The numeric columns of each data line, an index column included; 0
