@@ -5,7 +5,7 @@
 // decimal commas; that in UTF-16LE with a byte-order mark; and the same
 // points as pandas' to_csv writes a frame of three channels, an index
 // column first, the amplitudes the second channel. Each turn reads six
-// ways, as a front end reads a file:
+// ways, the first five as a front end reads a file:
 //   - the plain file through the byte source alone, as the program does;
 //   - the plain file as the page and the package read an export: a sample
 //     read first, recognised, then handed back with the rest through the
