@@ -92,6 +92,7 @@ PlainTextReader::PlainTextReader(ByteReader& rest, const ExportFormat& format, c
             boundary1_ = ' ';
             boundary2_ = '\t';
         }
+        if (format.firstDataLine <= 0) markBytes_ = 0;
         const std::uint64_t first = separated_ ? 0 : 1;
         frequencyField_ = first + static_cast<std::uint64_t>(frequencyColumn(format));
         magnitudeField_ = first + static_cast<std::uint64_t>(std::max(format.magnitudeColumn, 0));
@@ -207,6 +208,18 @@ std::size_t PlainTextReader::selectColumns(char* bytes, std::size_t count) {
     std::uint64_t field = field_;
     bool carry = carry_;
     bool lineStart = lineStart_;
+    // A mark's bytes, kept; cut short, they begin a line of text.
+    constexpr std::string_view kMark = "\xEF\xBB\xBF";
+    for (; markBytes_ < static_cast<int>(kMark.size()) && at != end; ++at) {
+        if (*at != kMark[static_cast<std::size_t>(markBytes_)]) {
+            if (markBytes_ > 0) field = kTextLine;
+            lineStart = markBytes_ == 0;
+            markBytes_ = static_cast<int>(kMark.size());
+            break;
+        }
+        *out++ = *at;
+        ++markBytes_;
+    }
     // The kept bytes move back, never over a byte still to be read.
     while (end - at >= kMaskBytes) {
         const ByteMasks masks = byteMasks(at, boundary1, boundary2);

@@ -27,6 +27,8 @@
 //   no number, column or blank) is handed on whole, so that the reader stops
 //   there and says so, as it does in a file of two columns; left out with
 //   an index column, its label would leave numbers that read as a point.
+//   A UTF-8 byte-order mark (UTF-16's becomes one) before the first data
+//   line is passed on, and the line begins after it, as the reader reads it.
 // - It streams: the file is read once, in pieces of any size, and a UTF-16
 //   code unit or surrogate pair may be cut anywhere between them. It
 //   allocates nothing: UTF-16 is read into storage that the caller owns,
@@ -105,8 +107,9 @@ private:
     // belongs to, counted from 0 between separated columns and from 1
     // between white-space ones (0: the blanks that begin the line), or from
     // kTextLine on in a line handed on whole; whether the byte before was a
-    // separator (separated columns) or no blank (white space); and whether
-    // the next byte begins a line.
+    // separator (separated columns) or no blank (white space); whether the
+    // next byte begins a line; and how much of a byte-order mark that begins
+    // the data has been passed on (3 once none can follow).
     static constexpr std::uint64_t kTextLine = std::uint64_t{1} << 62;
     bool selects_ = false;
     bool separated_ = false;
@@ -115,6 +118,7 @@ private:
     std::uint64_t field_ = 0;
     bool carry_ = false;
     bool lineStart_ = true;
+    int markBytes_ = 3;
     // What is left of the sample, and whether `rest_` has ended.
     std::string_view sample_;
     bool restEnded_ = false;

@@ -20,7 +20,8 @@
 //     and pieces of the sizes chosen, are the bytes that a whole-buffer
 //     retelling makes: UTF-16 decoded as browsers decode it, then of more
 //     than two columns the frequency and the magnitude column picked kept
-//     line by line (a line that begins with text whole), then the
+//     line by line (a line that begins with text whole, a byte-order mark
+//     before the first kept), then the
 //     separator and decimal comma changed byte by byte from the first data
 //     line on; a magnitude column that is none hands on nothing and fails;
 //   - they hold as many line feeds as the file, and one-byte text of two
@@ -142,8 +143,11 @@ std::string retold(std::string_view file, const ExportFormat& format, std::size_
             std::size_t end = text.find('\n', begin);
             const bool lineFeed = end != std::string::npos;
             if (!lineFeed) end = text.size();
-            const std::string whole = text.substr(begin, end - begin);
-            kept += (line < format.firstDataLine ? whole : keptOf(whole, format)) + (lineFeed ? "\n" : "");
+            std::string whole = text.substr(begin, end - begin);
+            // A whole byte-order mark that begins the data is kept, and the line begins after it.
+            const std::string mark = begin == 0 && whole.rfind("\xEF\xBB\xBF", 0) == 0 ? "\xEF\xBB\xBF" : "";
+            whole.erase(0, mark.size());
+            kept += mark + (line < format.firstDataLine ? whole : keptOf(whole, format)) + (lineFeed ? "\n" : "");
             begin = end + 1;
         }
         text = kept;
