@@ -96,8 +96,8 @@ public:
         first_ = readFirstBytes(file);
         format_ = first_.format;
         if (choice.as == ReadAs::Stated) {
-            format_.separator = choice.separator;
-            format_.decimalMark = choice.decimalMark;
+            // The columns are those of the stated layout, not of the one recognised.
+            format_ = recogniseExport(first_.sample.bytes, first_.sample.wholeFile, choice.separator, choice.decimalMark);
             format_.firstDataLine = 0;
         }
         scratch_ = std::make_unique<char[]>(kScratchBytes);

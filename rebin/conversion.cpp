@@ -10,8 +10,8 @@ RequestInput::RequestInput(const Reading& reading, ByteReader& file, ConversionM
     sample_ = readExportSample(file, memory.sample, sizeof memory.sample);
     format_ = recogniseExport(sample_.bytes, sample_.wholeFile);
     if (reading.as == ReadAs::Stated) {
-        format_.separator = reading.separator;
-        format_.decimalMark = reading.decimalMark;
+        // The columns are those of the stated layout, not of the one recognised.
+        format_ = recogniseExport(sample_.bytes, sample_.wholeFile, reading.separator, reading.decimalMark);
         format_.firstDataLine = 0;
     }
     plain_.emplace(file, format_, memory.scratch, sizeof memory.scratch, sample_);

@@ -43,10 +43,14 @@ TEST(Request, AnswersGivenAsTextAreReadAsTheConsoleReadsThem) {
     for (const Case& c : cases) {
         std::int64_t lines = -7;
         EXPECT_EQ(headerLinesFromText(c.text, lines), c.lines) << c.text;
-        if (c.lines == RequestProblem::None) EXPECT_EQ(lines, c.linesValue) << c.text;
+        if (c.lines == RequestProblem::None) {
+            EXPECT_EQ(lines, c.linesValue) << c.text;
+        }
         double resolution = -7.0;
         EXPECT_EQ(resolutionFromText(c.text, resolution), c.resolution) << c.text;
-        if (c.resolution == RequestProblem::None) EXPECT_EQ(resolution, c.resolutionValue) << c.text;
+        if (c.resolution == RequestProblem::None) {
+            EXPECT_EQ(resolution, c.resolutionValue) << c.text;
+        }
     }
 }
 
@@ -83,7 +87,9 @@ TEST(Request, TheCheckRefusesWhatCanGiveNoResult) {
         const RequestProblem problem = checkRequest(c.request);
         EXPECT_EQ(problem, c.problem) << c.name;
         EXPECT_EQ(problemWords(problem).empty(), problem == RequestProblem::None) << c.name;
-        if (problem != RequestProblem::None) EXPECT_EQ(fieldOf(problem), c.field) << c.name;
+        if (problem != RequestProblem::None) {
+            EXPECT_EQ(fieldOf(problem), c.field) << c.name;
+        }
     }
 }
 
