@@ -271,4 +271,25 @@ ColumnPick pickColumn(std::string_view sample, const ExportFormat& format, std::
     return pickColumnAt(format, position);
 }
 
+std::string_view pickWords(ColumnPickReason reason) {
+    switch (reason) {
+        case ColumnPickReason::Picked: return "";
+        case ColumnPickReason::NoColumns:
+            return "the file's data lines are not written one way in columns, so no column can be picked";
+        case ColumnPickReason::NoHeaderNames:
+            return "the file's header gives the columns no names: pick one by its position, counting every column "
+                   "from 0";
+        case ColumnPickReason::NoSuchName: return "no column of the file has that name";
+        case ColumnPickReason::NameTwice:
+            return "more than one column has that name: pick one by its position, counting every column from 0";
+        case ColumnPickReason::OutOfRange:
+            return "the file has no column at that position (positions count every column from 0)";
+        case ColumnPickReason::FrequencyColumn:
+            return "that is the frequency column, which is read anyway: pick a magnitude column";
+        case ColumnPickReason::IndexColumn:
+            return "that is the index column, which only counts the lines: pick a magnitude column";
+    }
+    return "";
+}
+
 }  // namespace corvalen

@@ -78,4 +78,8 @@ ColumnPick pickColumnNamed(std::string_view sample, const ExportFormat& format, 
 // or else, written in decimal digits alone, a position.
 ColumnPick pickColumn(std::string_view sample, const ExportFormat& format, std::string_view nameOrPosition);
 
+// Why a pick was refused, in a sentence without its full stop, which front
+// ends may begin with a capital; empty for Picked.
+std::string_view pickWords(ColumnPickReason reason);
+
 }  // namespace corvalen
