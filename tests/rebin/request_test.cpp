@@ -58,7 +58,7 @@ TEST(Request, TheCheckRefusesWhatCanGiveNoResult) {
     const auto request = [](std::int64_t lines, double df, ReadAs as = ReadAs::Program,
                             ColumnSeparator separator = ColumnSeparator::WhiteSpace,
                             DecimalMark mark = DecimalMark::Point) {
-        return Request{Reading{as, separator, mark}, lines, AmplitudeFormat::Rms, df};
+        return Request{Reading{as, separator, mark, {}}, lines, AmplitudeFormat::Rms, df};
     };
     const double nan = std::numeric_limits<double>::quiet_NaN();
     struct Case {
@@ -82,6 +82,8 @@ TEST(Request, TheCheckRefusesWhatCanGiveNoResult) {
          RequestProblem::SeparatorIsDecimalMark, RequestField::Reading},
         {"semicolon and comma",        request(0, 1.0, ReadAs::Stated, ColumnSeparator::Semicolon, DecimalMark::Comma),
          RequestProblem::None, RequestField::Reading},
+        {"a column of a plain file",   Request{Reading{ReadAs::Program, {}, {}, "Ch2"}, 0, AmplitudeFormat::Rms, 1.0},
+         RequestProblem::ColumnWithoutExport, RequestField::Reading},
     };
     for (const Case& c : cases) {
         const RequestProblem problem = checkRequest(c.request);
