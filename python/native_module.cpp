@@ -328,9 +328,15 @@ PYBIND11_MODULE(_native, module) {
     python::bindKinds<ColumnSeparator>(module, "ColumnSeparator", "What separates a file's columns.");
     python::bindKinds<DecimalMark>(module, "DecimalMark", "A file's decimal mark.");
     python::bindKinds<DataLines>(module, "DataLines", "Whether a file's data lines are written one way.");
+    python::bindKinds<ColumnPickReason>(module, "ColumnPickReason", "Whether a column asked for is read, or why not.");
+    python::bindKinds<RequestProblem>(module, "RequestProblem", "What in a request can give no result.");
 
     module.def("failure_words", [](RunEnd end) { return std::string(failureWords(end)); }, py::arg("end"),
                "The program's words for a failure, which the file's name follows after ': '.");
+    module.def("problem_words", [](RequestProblem problem) { return std::string(problemWords(problem)); },
+               py::arg("problem"), "Why a request gives no result; empty for NONE.");
+    module.def("pick_words", [](ColumnPickReason reason) { return std::string(pickWords(reason)); },
+               py::arg("reason"), "Why a column asked for is not read; empty for PICKED.");
 
     py::class_<ExportFormat>(module, "ExportFormat", "How an export is written.")
         .def_readonly("encoding", &ExportFormat::encoding)
@@ -338,7 +344,17 @@ PYBIND11_MODULE(_native, module) {
         .def_readonly("separator", &ExportFormat::separator)
         .def_readonly("decimal_mark", &ExportFormat::decimalMark)
         .def_readonly("first_data_line", &ExportFormat::firstDataLine)
-        .def_readonly("data_lines", &ExportFormat::dataLines);
+        .def_readonly("data_lines", &ExportFormat::dataLines)
+        .def_readonly("columns", &ExportFormat::columns)
+        .def_readonly("index_column", &ExportFormat::indexColumn)
+        .def_readonly("magnitude_column", &ExportFormat::magnitudeColumn);
+    py::class_<ColumnPick>(module, "ColumnPick", "The column asked for, and whether it is read.")
+        .def_readonly("reason", &ColumnPick::reason)
+        .def_readonly("column", &ColumnPick::column);
+    py::class_<ColumnsBeyondPair>(module, "ColumnsBeyondPair",
+                                  "Read as the program reads, data lines of more than two columns (0 for none).")
+        .def_readonly("columns", &ColumnsBeyondPair::columns)
+        .def_readonly("data_line", &ColumnsBeyondPair::dataLine);
     py::class_<Reading>(module, "Reading", "How a call reads its input.")
         .def(py::init([](ReadAs as, ColumnSeparator separator, DecimalMark decimalMark) {
                  return Reading{as, separator, decimalMark};
@@ -387,6 +403,8 @@ PYBIND11_MODULE(_native, module) {
         .def_readonly("read_as", &RunReport::readAs)
         .def_readonly("format", &RunReport::format)
         .def_readonly("header_lines", &RunReport::headerLines)
+        .def_readonly("column_pick", &RunReport::columnPick)
+        .def_readonly("paired_across", &RunReport::pairedAcross)
         .def_readonly("first_band_start_hz", &RunReport::firstBandStartHz)
         .def_readonly("grid_end_hz", &RunReport::gridEndHz)
         .def_readonly("bands_have_width", &RunReport::bandsHaveWidth)

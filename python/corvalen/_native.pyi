@@ -49,6 +49,7 @@ class RunEnd(_Kind):
     OUTPUT_NOT_OPENED: ClassVar[RunEnd]
     READ_FAILED: ClassVar[RunEnd]
     WRITE_FAILED: ClassVar[RunEnd]
+    COLUMN_NOT_PICKED: ClassVar[RunEnd]
 
 class WarningKind(_Kind):
     __members__: ClassVar[Dict[str, WarningKind]]  # type: ignore[assignment]
@@ -75,6 +76,7 @@ class Shortfall(_Kind):
     ENERGY_BELOW_FIRST_BAND: ClassVar[Shortfall]
     ENERGY_PAST_REPORT_END: ClassVar[Shortfall]
     NO_ENERGY_ABOVE_FLOOR: ClassVar[Shortfall]
+    COLUMNS_PAIRED_ACROSS: ClassVar[Shortfall]
 
 class ReadAs(_Kind):
     __members__: ClassVar[Dict[str, ReadAs]]  # type: ignore[assignment]
@@ -105,7 +107,32 @@ class DataLines(_Kind):
     ONE_WAY: ClassVar[DataLines]
     MIXED: ClassVar[DataLines]
 
+class ColumnPickReason(_Kind):
+    __members__: ClassVar[Dict[str, ColumnPickReason]]  # type: ignore[assignment]
+    PICKED: ClassVar[ColumnPickReason]
+    NO_COLUMNS: ClassVar[ColumnPickReason]
+    NO_HEADER_NAMES: ClassVar[ColumnPickReason]
+    NO_SUCH_NAME: ClassVar[ColumnPickReason]
+    NAME_TWICE: ClassVar[ColumnPickReason]
+    OUT_OF_RANGE: ClassVar[ColumnPickReason]
+    FREQUENCY_COLUMN: ClassVar[ColumnPickReason]
+    INDEX_COLUMN: ClassVar[ColumnPickReason]
+
+class RequestProblem(_Kind):
+    __members__: ClassVar[Dict[str, RequestProblem]]  # type: ignore[assignment]
+    NONE: ClassVar[RequestProblem]
+    HEADER_LINES_NOT_WHOLE: ClassVar[RequestProblem]
+    HEADER_LINES_NEGATIVE: ClassVar[RequestProblem]
+    HEADER_LINES_TOO_MANY: ClassVar[RequestProblem]
+    RESOLUTION_NOT_NUMBER: ClassVar[RequestProblem]
+    RESOLUTION_NOT_FINITE: ClassVar[RequestProblem]
+    RESOLUTION_NOT_ABOVE_ZERO: ClassVar[RequestProblem]
+    SEPARATOR_IS_DECIMAL_MARK: ClassVar[RequestProblem]
+    COLUMN_WITHOUT_EXPORT: ClassVar[RequestProblem]
+
 def failure_words(end: RunEnd) -> str: ...
+def problem_words(problem: RequestProblem) -> str: ...
+def pick_words(reason: ColumnPickReason) -> str: ...
 
 class ExportFormat(_Bound):
     @property
@@ -120,6 +147,24 @@ class ExportFormat(_Bound):
     def first_data_line(self) -> int: ...
     @property
     def data_lines(self) -> DataLines: ...
+    @property
+    def columns(self) -> int: ...
+    @property
+    def index_column(self) -> bool: ...
+    @property
+    def magnitude_column(self) -> int: ...
+
+class ColumnPick(_Bound):
+    @property
+    def reason(self) -> ColumnPickReason: ...
+    @property
+    def column(self) -> int: ...
+
+class ColumnsBeyondPair(_Bound):
+    @property
+    def columns(self) -> int: ...
+    @property
+    def data_line(self) -> int: ...
 
 class Reading(_Bound):
     def __init__(
@@ -185,6 +230,10 @@ class RunReport(_Bound):
     def format(self) -> ExportFormat: ...
     @property
     def header_lines(self) -> int: ...
+    @property
+    def column_pick(self) -> ColumnPick: ...
+    @property
+    def paired_across(self) -> ColumnsBeyondPair: ...
     @property
     def first_band_start_hz(self) -> float: ...
     @property

@@ -47,10 +47,11 @@ class ResultWarning(UserWarning):
     ``kind`` names the finding, as the core does: ``"no_point_read"``,
     ``"no_band_reported"``, ``"no_band_width"``, ``"grid_ends_early"``,
     ``"energy_after_stop"``, ``"energy_below_first_band"``,
-    ``"energy_past_report_end"`` or ``"no_energy_above_floor"``. ``points``
-    is the count of points that it leaves out of the reported bands and
-    ``energy_share`` their share of the energy read (0 to 1); ``line`` is
-    the file's line concerned, where there is one, else None.
+    ``"energy_past_report_end"``, ``"no_energy_above_floor"`` or
+    ``"columns_paired_across"``. ``points`` is the count of points that it
+    leaves out of the reported bands and ``energy_share`` their share of the
+    energy read (0 to 1); ``line`` is the file's line concerned, where there
+    is one, else None.
     """
 
     def __init__(self, message: str, kind: str = "", points: int = 0, energy_share: float = 0.0,
@@ -199,6 +200,13 @@ def _no_band_reported(said: _Said, kind, points: int, share: float) -> Tuple[str
     return (f"{words}: {stop}", line) if stop else (words, None)
 
 
+def _columns_paired_across(said: _Said, kind, points: int, share: float) -> Tuple[str, Optional[int]]:
+    across = said.report.paired_across
+    return (f"line {across.data_line} holds {across.columns} columns, whose numbers the program's reading pairs "
+            'across them: give delimiter="auto" (or delimiter and decimal) to read the frequency and the first '
+            "magnitude column"), across.data_line
+
+
 def _no_band_width(said: _Said, kind, points: int, share: float) -> Tuple[str, Optional[int]]:
     return (f"the bands have no width, so {said.left_out(points, share, 'is/are')} in no band: "
             "give a resolution above 0 Hz"), None
@@ -246,6 +254,7 @@ def _no_energy_above_floor(said: _Said, kind, points: int, share: float) -> Tupl
 
 
 _WORDS: Dict[_native.Shortfall, Callable[[_Said, _native.Shortfall, int, float], Tuple[str, Optional[int]]]] = {
+    _Kind.COLUMNS_PAIRED_ACROSS: _columns_paired_across,
     _Kind.NO_POINT_READ: _no_point_read,
     _Kind.NO_BAND_REPORTED: _no_band_reported,
     _Kind.NO_BAND_WIDTH: _no_band_width,

@@ -102,11 +102,12 @@ def test_wrong_arguments_raise_valueerror_and_write_nothing(folder, call, messag
 
 
 # The core's reasons (rebin/request.h's problemWords), which the page gives for the same answers.
-NOT_ABOVE_ZERO = "the resolution must be above 0 Hz: no band has any width otherwise, so no band could be written"
-NOT_FINITE = "the resolution must be a finite number of Hz"
-NEGATIVE = "the header lines to skip must be 0 or more"
-TOO_MANY = "the header lines to skip must be at most 2147483647, the most that 32 bits hold"
-COMMA_TWICE = "a comma cannot be both the column separator and the decimal mark"
+PROBLEM = corvalen._native.RequestProblem
+NOT_ABOVE_ZERO = corvalen._native.problem_words(PROBLEM.RESOLUTION_NOT_ABOVE_ZERO)
+NOT_FINITE = corvalen._native.problem_words(PROBLEM.RESOLUTION_NOT_FINITE)
+NEGATIVE = corvalen._native.problem_words(PROBLEM.HEADER_LINES_NEGATIVE)
+TOO_MANY = corvalen._native.problem_words(PROBLEM.HEADER_LINES_TOO_MANY)
+COMMA_TWICE = corvalen._native.problem_words(PROBLEM.SEPARATOR_IS_DECIMAL_MARK)
 
 # name: (the arguments that differ from a good request, the core's reason)
 REFUSED = {
@@ -127,6 +128,7 @@ REFUSED = {
 @pytest.mark.parametrize("name", REFUSED)
 def test_a_request_that_can_give_no_result_is_refused_with_the_cores_reason(folder, name):
     arguments, reason = REFUSED[name]
+    assert reason.startswith(("the resolution must", "the header lines to skip must", "a comma cannot be both"))
     request = dict(amplitude="peak", resolution=10.0, header_lines=0) | arguments
     reading = {key: value for key, value in request.items() if key != "resolution"}
     calls = [lambda: corvalen.convert(folder / "in.txt", folder / "o.txt", **request)]

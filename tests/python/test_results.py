@@ -216,6 +216,17 @@ def test_a_stop_at_text_names_its_line_and_the_other_findings_none():
     assert "give delimiter=';', decimal=','" in str(warned[0])
 
 
+def test_columns_read_as_the_program_reads_are_told_with_their_line():
+    # Frequency and two channels under a header: read in pairs, the numbers pair across the columns.
+    data = b"f a b\n" + b"".join(b"%d %d %d\n" % (f, 1, 2) for f in range(100, 1100, 100))
+    result, warned = convert(data, resolution=100.0, header_lines=1)
+    assert [(w.kind, w.line, w.points) for w in warned][:1] == [("columns_paired_across", 2, 0)]
+    assert result.verdict[0] == "columns_paired_across"
+    assert 'line 2 holds 3 columns' in str(warned[0]) and 'delimiter="auto"' in str(warned[0])
+    result, warned = convert(data, resolution=100.0, delimiter="auto", header_lines=None)
+    assert (result.points, result.bands, warned) == (10, 10, [])
+
+
 def test_warnings_and_conversions_keep_what_they_carry_through_pickle():
     # A Dask worker's result reaches the client pickled.
     result, _ = convert(SAMPLED_AT_51_2_KHZ, resolution=10.0, header_lines=1)
