@@ -39,6 +39,7 @@
 #include "platform/platform.h"
 #include "python/file_object.h"
 #include "rebin/conversion.h"
+#include "rebin/export_columns.h"
 #include "rebin/export_format.h"
 #include "rebin/kind_names.h"
 #include "rebin/plain_text_reader.h"
@@ -77,6 +78,26 @@ void bindKinds(py::module_& module, const char* name, const char* doc) {
     py::enum_<Kind> kinds(module, name, doc);
     for (const KindName<Kind>& named : kindNames<Kind>()) kinds.value(upperSnake(named.name).c_str(), named.kind);
 }
+
+// A reading and a request as Python holds them: the core's, and the text of
+// the column picked, which the core's reading only views. The view is made
+// for each call, from the text that the object keeps, so that a copy of an
+// object never views another's text.
+struct CallReading {
+    Reading reading;
+    std::string column;
+};
+
+struct CallRequest {
+    Request request;
+    std::string column;
+
+    Request core() const {
+        Request viewed = request;
+        viewed.reading.column = column;
+        return viewed;
+    }
+};
 
 // Refuses a request that can give no result, with the core's reason.
 void check(const Request& request) {
@@ -214,7 +235,8 @@ py::tuple arraysOf(std::unique_ptr<double[], Free> points, py::ssize_t count) {
 }
 
 // (frequency, amplitude, report); the arrays are None when the read failed.
-py::tuple readSpectrumFrom(const py::object& source, const Request& request) {
+py::tuple readSpectrumFrom(const py::object& source, const CallRequest& asked) {
+    const Request request = asked.core();
     checkReading(request);
     const CallMemory memory;
     Stream file(source);
@@ -255,13 +277,18 @@ py::tuple rebinArrays(const Doubles& frequency, const Doubles& amplitude, double
     return py::make_tuple(arrayOf(std::move(centres)), arrayOf(std::move(amplitudes)), report);
 }
 
-// How the first bytes of a file are written, in the report's format; its
-// end tells a failed read.
-CallReport recogniseSource(const py::object& source) {
+// How the first bytes of a file are written, in the report's format, and
+// the names that its header gives its columns (None where it gives none):
+// (report, names); the report's end tells a failed read.
+py::tuple recogniseSource(const py::object& source) {
     const CallMemory memory;
     Stream file(source);
     CallReport report;
     report.readAs = ReadAs::Recognised;
+    std::vector<std::string_view> names;
+    // The names' text goes where the plain reading's scratch would, which a
+    // recognition alone does not use.
+    static_assert(sizeof memory->scratch >= kColumnNamesBytes);
     {
         py::gil_scoped_release unlocked;
         const ExportSample first = readExportSample(file.reader(), memory->sample, sizeof memory->sample);
@@ -269,13 +296,23 @@ CallReport recogniseSource(const py::object& source) {
             report.end = RunEnd::ReadFailed;
         } else {
             report.format = recogniseExport(first.bytes, first.wholeFile);
+            names.resize(static_cast<std::size_t>(std::max(report.format.columns, 0)));
+            names.resize(columnNames(first.bytes, report.format, names.data(), names.size(), memory->scratch,
+                                     sizeof memory->scratch));
         }
     }
     if (report.end != RunEnd::Done) file.failed(report);
-    return report;
+    if (names.empty()) return py::make_tuple(report, py::none());
+    py::list decoded;
+    for (const std::string_view name : names) {
+        decoded.append(py::reinterpret_steal<py::object>(
+            PyUnicode_DecodeUTF8(name.data(), static_cast<Py_ssize_t>(name.size()), "replace")));
+    }
+    return py::make_tuple(report, py::tuple(decoded));
 }
 
-CallReport convertStreams(const py::object& from, const py::object& to, const Request& request) {
+CallReport convertStreams(const py::object& from, const py::object& to, const CallRequest& asked) {
+    const Request request = asked.core();
     check(request);
     const CallMemory memory;
     Stream input(from), output(to);
@@ -355,24 +392,29 @@ PYBIND11_MODULE(_native, module) {
                                   "Read as the program reads, data lines of more than two columns (0 for none).")
         .def_readonly("columns", &ColumnsBeyondPair::columns)
         .def_readonly("data_line", &ColumnsBeyondPair::dataLine);
-    py::class_<Reading>(module, "Reading", "How a call reads its input.")
-        .def(py::init([](ReadAs as, ColumnSeparator separator, DecimalMark decimalMark) {
-                 return Reading{as, separator, decimalMark};
+    py::class_<python::CallReading>(module, "Reading", "How a call reads its input, and the column it picks.")
+        .def(py::init([](ReadAs as, ColumnSeparator separator, DecimalMark decimalMark, std::string column) {
+                 return python::CallReading{Reading{as, separator, decimalMark, {}}, std::move(column)};
              }),
              py::arg("read_as"), py::arg("separator") = ColumnSeparator::WhiteSpace,
-             py::arg("decimal_mark") = DecimalMark::Point)
-        .def_readonly("read_as", &Reading::as)
-        .def_readonly("separator", &Reading::separator)
-        .def_readonly("decimal_mark", &Reading::decimalMark);
-    py::class_<Request>(module, "Request", "One call's request; each call checks it with the core's check.")
-        .def(py::init([](const Reading& reading, const py::object& headerLines, bool peak, double resolution) {
-                 return Request{reading, python::headerLinesOf(headerLines),
-                                peak ? AmplitudeFormat::Peak : AmplitudeFormat::Rms, resolution};
+             py::arg("decimal_mark") = DecimalMark::Point, py::arg("column") = "",
+             "column: a magnitude column's header name or position (digits, counting every column from 0); "
+             "empty for the first.")
+        .def_property_readonly("read_as", [](const python::CallReading& r) { return r.reading.as; })
+        .def_property_readonly("separator", [](const python::CallReading& r) { return r.reading.separator; })
+        .def_property_readonly("decimal_mark", [](const python::CallReading& r) { return r.reading.decimalMark; })
+        .def_readonly("column", &python::CallReading::column);
+    py::class_<python::CallRequest>(module, "Request", "One call's request; each call checks it with the core's check.")
+        .def(py::init([](const python::CallReading& reading, const py::object& headerLines, bool peak,
+                         double resolution) {
+                 return python::CallRequest{Request{reading.reading, python::headerLinesOf(headerLines),
+                                                    peak ? AmplitudeFormat::Peak : AmplitudeFormat::Rms, resolution},
+                                            reading.column};
              }),
              py::arg("reading"), py::arg("header_lines"), py::arg("peak"), py::arg("resolution"),
              "header_lines None leaves them to the file; resolution is not read by a reading alone.")
-        .def_readonly("header_lines", &Request::headerLines)
-        .def_readonly("resolution", &Request::resolution);
+        .def_property_readonly("header_lines", [](const python::CallRequest& r) { return r.request.headerLines; })
+        .def_property_readonly("resolution", [](const python::CallRequest& r) { return r.request.resolution; });
 
     py::class_<RunWarning>(module, "RunWarning",
                            "A warning: its kind, its line in the file (0 for arrays) and its point.")
@@ -403,6 +445,7 @@ PYBIND11_MODULE(_native, module) {
         .def_readonly("read_as", &RunReport::readAs)
         .def_readonly("format", &RunReport::format)
         .def_readonly("header_lines", &RunReport::headerLines)
+        .def_readonly("column_asked", &RunReport::columnAsked)
         .def_readonly("column_pick", &RunReport::columnPick)
         .def_readonly("paired_across", &RunReport::pairedAcross)
         .def_readonly("first_band_start_hz", &RunReport::firstBandStartHz)
@@ -424,7 +467,7 @@ PYBIND11_MODULE(_native, module) {
             return std::vector<Shortfall>(kinds.begin(), kinds.end());
         }, "Why the result is empty or short, in the order to tell it.");
 
-    module.def("check", &python::check, py::arg("request"),
+    module.def("check", [](const python::CallRequest& request) { python::check(request.core()); }, py::arg("request"),
                "Raises ValueError with the core's reason when the request can give no result.");
     module.def("read_spectrum", &python::readSpectrumFrom, py::arg("source"), py::arg("request"),
                "(frequency, amplitude, report); the arrays are None when the read failed.");

@@ -20,7 +20,8 @@ RequestInput::RequestInput(const Reading& reading, ByteReader& file, ConversionM
         case ReadAs::Recognised: format_ = found; break;
     }
     // Names come from the line above the first data line.
-    if (!reading.column.empty()) {
+    asked_ = !reading.column.empty();
+    if (asked_) {
         pick_ = pickColumn(sample_.bytes, format_, reading.column);
         if (pick_.reason == ColumnPickReason::Picked) format_.magnitudeColumn = pick_.column;
     } else {
@@ -53,6 +54,7 @@ void sayReading(RunReport& report, const Request& request, const RequestInput& t
     report.readAs = request.reading.as;
     report.format = text.format();
     report.headerLines = headerLines;
+    report.columnAsked = text.columnAsked();
     report.columnPick = text.columnPick();
     report.pairedAcross = text.pairedAcross();
 }

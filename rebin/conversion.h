@@ -88,7 +88,8 @@ public:
 
     ByteReader& reader() { return *reader_; }
     const ExportFormat& format() const { return format_; }
-    // The column asked for, and whether it is read.
+    // Whether a column was asked for, which one, and whether it is read.
+    bool columnAsked() const { return asked_; }
     const ColumnPick& columnPick() const { return pick_; }
     // Read as the program reads it, a file of more than two columns.
     const ColumnsBeyondPair& pairedAcross() const { return pairedAcross_; }
@@ -102,6 +103,7 @@ private:
     ByteReader* reader_;
     ExportFormat format_;
     ExportSample sample_;
+    bool asked_ = false;
     ColumnPick pick_{ColumnPickReason::Picked, 1};
     ColumnsBeyondPair pairedAcross_;
     std::optional<PlainTextReader> plain_;

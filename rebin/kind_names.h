@@ -51,7 +51,8 @@ CORVALEN_KIND_NAMES(Shortfall, {Shortfall::NoPointRead, "noPointRead"}, {Shortfa
                     {Shortfall::EnergyBelowFirstBand, "energyBelowFirstBand"},
                     {Shortfall::EnergyPastReportEnd, "energyPastReportEnd"},
                     {Shortfall::NoEnergyAboveFloor, "noEnergyAboveFloor"},
-                    {Shortfall::ColumnsPairedAcross, "columnsPairedAcross"})
+                    {Shortfall::ColumnsPairedAcross, "columnsPairedAcross"},
+                    {Shortfall::OtherColumnsUnread, "otherColumnsUnread"})
 CORVALEN_KIND_NAMES(ReadAs, {ReadAs::Program, "program"}, {ReadAs::Stated, "stated"},
                     {ReadAs::Recognised, "recognised"})
 CORVALEN_KIND_NAMES(TextEncoding, {TextEncoding::Utf8, "utf8"},

@@ -26,6 +26,11 @@ void judge(RunReport& report) {
     const auto tell = [&](Shortfall kind) { report.verdict[report.shortfallCount++] = kind; };
     const auto holds = [&](PointClass c) { return report.account[c].points > 0; };
     if (report.pairedAcross.columns > 0) tell(Shortfall::ColumnsPairedAcross);
+    const ExportFormat& format = report.format;
+    const std::int32_t magnitudeColumns = format.columns - frequencyColumn(format) - 1;
+    if (report.readAs != ReadAs::Program && !report.columnAsked && magnitudeColumns > 1) {
+        tell(Shortfall::OtherColumnsUnread);
+    }
     if (report.points == 0) {
         tell(Shortfall::NoPointRead);
         return;

@@ -113,6 +113,7 @@ enum class Shortfall : std::uint8_t {
     EnergyPastReportEnd = 7,   // points in bands above the last point's frequency are not written
     NoEnergyAboveFloor = 8,    // no band was written, and the bands that hold points hold no energy above the floor
     ColumnsPairedAcross = 9,   // read as the program reads, a file of more than two columns gives pairs across them
+    OtherColumnsUnread = 10,   // an export of several magnitude columns: the first was read, none was picked
 };
 
 // The line where reading stopped at text, as the reader read it (the bytes
@@ -137,7 +138,7 @@ enum class ReadAs : std::uint8_t { Program = 0, Stated = 1, Recognised = 2 };
 
 struct RunReport {
     static constexpr int kMaxWarnings = 2;  // a fall, then why the reading stopped
-    static constexpr int kMaxShortfalls = 9;  // one of each kind at most
+    static constexpr int kMaxShortfalls = 10;  // one of each kind at most
 
     RunEnd end = RunEnd::Done;
     ReadEnd reading = ReadEnd::EndOfFile;
@@ -149,7 +150,9 @@ struct RunReport {
     ReadAs readAs = ReadAs::Program;
     ExportFormat format{};
     std::int64_t headerLines = 0;
-    // The column asked for, and why it was not read, with ColumnNotPicked.
+    // The column asked for (none: the first magnitude column), and why it
+    // was not read, with ColumnNotPicked.
+    bool columnAsked = false;
     ColumnPick columnPick{};
     // Read as the program reads it, a file whose data lines hold more than
     // two columns, whose numbers are then paired across them (the console

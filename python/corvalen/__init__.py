@@ -47,7 +47,7 @@ import numpy.typing as npt
 
 from . import _account, _exports, _files, _native, _told
 from ._account import Account, Tally
-from ._exports import Export
+from ._exports import Column, Export
 from ._files import SameFileError, StrPath
 from ._told import ReadingWarning, ResultWarning
 
@@ -107,7 +107,7 @@ class Conversion:
 
 
 def read_spectrum(source: Source, *, amplitude: Amplitude, header_lines: Optional[int] = None,
-                  delimiter: Optional[str] = None, decimal: str = ".") -> Tuple[Floats, Floats]:
+                  delimiter: Optional[str] = None, decimal: str = ".", column: Column = None) -> Tuple[Floats, Floats]:
     """Read a spectrum file as the program reads it, or an export as its plain numbers.
 
     Parameters
@@ -136,6 +136,14 @@ def read_spectrum(source: Source, *, amplitude: Amplitude, header_lines: Optiona
     decimal
         The decimal mark, ``"."`` or ``","``; with ``delimiter="auto"`` it is
         recognised. A comma cannot be both the delimiter and the mark.
+    column
+        Of an export of several magnitude columns (an analyser's channels,
+        a data frame's columns, with or without its index), the one to read:
+        its header name (``"Ch2"``; exact, or else in either case) or its
+        position counting every column from 0, as pandas' ``usecols``
+        counts them. None reads the first, and warns that others exist. A
+        column given with ``delimiter=None`` reads the file as columns
+        separated by white space.
 
     Returns
     -------
@@ -161,15 +169,19 @@ def read_spectrum(source: Source, *, amplitude: Amplitude, header_lines: Optiona
         ``amplitude`` is neither ``"peak"`` nor ``"rms"``, ``delimiter`` or
         ``decimal`` is none of the above, or the core refuses the request
         (``header_lines`` negative or beyond 32 bits, a comma as both
-        delimiter and decimal mark), with its reason.
+        delimiter and decimal mark), with its reason; or ``column`` is none
+        of the file's magnitude columns, with the core's reason (nothing is
+        read).
     TypeError
         ``source`` is a file object opened in text mode, or ``header_lines``
         is not an integer.
     """
-    request = _native.Request(_exports.reading(delimiter, decimal), _header_lines(header_lines), _is_peak(amplitude),
-                              0.0)
+    request = _native.Request(_exports.reading(delimiter, decimal, column), _header_lines(header_lines),
+                              _is_peak(amplitude), 0.0)
     with _files.reading(source) as input:
         frequency, amplitudes, report = _native.read_spectrum(input.stream, request)
+    if report.end == _native.RunEnd.COLUMN_NOT_PICKED:
+        raise _exports.column_refused(report, column, source)
     if frequency is None or amplitudes is None:
         raise _files.failure(report, source)
     _exports.said(report, source)
@@ -241,7 +253,8 @@ def rebin(frequency: npt.ArrayLike, amplitude: npt.ArrayLike, resolution: float)
 
 
 def convert(input: Source, output: Union[StrPath, int, BinaryIO], *, amplitude: Amplitude, resolution: float,
-            header_lines: Optional[int] = None, delimiter: Optional[str] = None, decimal: str = ".") -> Conversion:
+            header_lines: Optional[int] = None, delimiter: Optional[str] = None, decimal: str = ".",
+            column: Column = None) -> Conversion:
     """Convert a spectrum file into the program's output file, to the byte.
 
     The output holds one record per reported band (see ``rebin``), each a
@@ -257,7 +270,7 @@ def convert(input: Source, output: Union[StrPath, int, BinaryIO], *, amplitude: 
         The file to write: a path, a descriptor or a binary file object
         (anything with ``write``); a descriptor or file object is written
         where it stands and left open.
-    amplitude, header_lines, delimiter, decimal
+    amplitude, header_lines, delimiter, decimal, column
         As for ``read_spectrum``: an export is converted as its numbers
         written plainly would be.
     resolution
@@ -290,26 +303,28 @@ def convert(input: Source, output: Union[StrPath, int, BinaryIO], *, amplitude: 
         As for ``read_spectrum`` and ``rebin``.
     """
     conversion = _convert_quietly(input, output, amplitude=amplitude, resolution=resolution,
-                                  header_lines=header_lines, delimiter=delimiter, decimal=decimal)
+                                  header_lines=header_lines, delimiter=delimiter, decimal=decimal, column=column)
     _told.issue(list(conversion.told))
     return conversion
 
 
 def _convert_quietly(input: Source, output: Union[StrPath, int, BinaryIO], *, amplitude: Amplitude,
                      resolution: float, header_lines: Optional[int] = None, delimiter: Optional[str] = None,
-                     decimal: str = ".") -> Conversion:
+                     decimal: str = ".", column: Column = None) -> Conversion:
     """``convert`` without issuing its warnings, which the result holds in ``told``.
 
     For callers that say them their own way, one file among many (the
     command line), where Python's warnings, global to the process, would
     mix the files' warnings from different threads.
     """
-    request = _native.Request(_exports.reading(delimiter, decimal), _header_lines(header_lines), _is_peak(amplitude),
-                              _resolution(resolution))
+    request = _native.Request(_exports.reading(delimiter, decimal, column), _header_lines(header_lines),
+                              _is_peak(amplitude), _resolution(resolution))
     _native.check(request)  # before the output is opened, which empties it
     with _files.reading(input) as source:
         with _files.writing(output, source) as target:
             report = _native.convert(source.stream, target.stream, request)
+            if report.end == _native.RunEnd.COLUMN_NOT_PICKED:
+                raise _exports.column_refused(report, column, input)
             if report.end != _native.RunEnd.DONE:
                 raise _files.failure(report, input if report.end == _native.RunEnd.READ_FAILED else output)
             target.finish()
@@ -336,10 +351,10 @@ def recognise_export(source: Source) -> Export:
         As for ``read_spectrum``.
     """
     with _files.reading(source) as input, _files.kept_in_place(source, "recognise_export"):
-        report = _native.recognise(input.stream)
+        report, names = _native.recognise(input.stream)
     if report.end != _native.RunEnd.DONE:
         raise _files.failure(report, source)
-    return _exports.export_of(report.format)
+    return _exports.export_of(report.format, names)
 # ---- arguments
 
 def _is_peak(amplitude: str) -> bool:

@@ -8,8 +8,8 @@ record of how a file is written to ``Export``.
 from __future__ import annotations
 
 import logging
-from dataclasses import dataclass
-from typing import Optional
+from dataclasses import dataclass, field
+from typing import Optional, Tuple, Union
 
 from . import _native
 from ._files import name_of
@@ -44,6 +44,19 @@ class Export:
     #: or the data lines are written in different ways: the file is then read
     #: as it is (UTF-16 still decoded).
     recognised: bool
+    #: The numeric columns of each data line, an index column included (0
+    #: when the data lines are not written one way).
+    columns: int = 0
+    #: Whether the first column only counts the lines (pandas' index).
+    index_column: bool = False
+    #: The magnitude column read, counting every column from 0 as pandas'
+    #: ``usecols`` does: the first unless ``column=`` picks another.
+    magnitude_column: int = 1
+    #: The columns' names from the header line above the data, where it
+    #: names each of them; None otherwise, and in what ``convert`` and the
+    #: log say, which tell how the file was read. Not compared: two files
+    #: written alike are read alike, whatever their headers.
+    names: Optional[Tuple[str, ...]] = field(default=None, compare=False)
 
     def __str__(self) -> str:
         text = "UTF-16" if self.encoding.startswith("utf-16") else "UTF-8"
@@ -56,28 +69,62 @@ class Export:
             return f"{text}; no data lines written one way, so read as it is"
         columns = {None: "spaces or tabs", ",": "commas", ";": "semicolons"}[self.delimiter]
         mark = "decimal commas" if self.decimal == "," else "decimal points"
-        return f"{text}, columns separated by {columns}, {mark}, data from line {self.header_lines + 1}"
+        text += f", columns separated by {columns}, {mark}, data from line {self.header_lines + 1}"
+        if self.columns > 2:
+            read = self.names[self.magnitude_column] if self.names else f"column {self.magnitude_column}"
+            text += f"; {self.columns} columns{', the first an index' if self.index_column else ''}, {read!s} read"
+        return text
 
 
-def export_of(format: _native.ExportFormat) -> Export:
+def export_of(format: _native.ExportFormat, names: Optional[Tuple[str, ...]] = None) -> Export:
     return Export(delimiter=_DELIMITERS[format.separator], decimal="," if format.decimal_mark == _native.DecimalMark.COMMA
                   else ".", encoding=_ENCODINGS[format.encoding], byte_order_mark=format.byte_order_mark,
-                  header_lines=format.first_data_line, recognised=format.data_lines == _native.DataLines.ONE_WAY)
+                  header_lines=format.first_data_line, recognised=format.data_lines == _native.DataLines.ONE_WAY,
+                  columns=format.columns, index_column=format.index_column, magnitude_column=format.magnitude_column,
+                  names=names)
 
 
-def reading(delimiter: Optional[str], decimal: str) -> _native.Reading:
-    """How a call reads its input, from pandas' ``sep`` and ``decimal``; the core checks the pair (a comma cannot be both)."""
+Column = Union[str, int, None]
+
+
+def _column_text(column: Column) -> str:
+    """A pick as the core takes it: a name, or a position in digits."""
+    if column is None:
+        return ""
+    if isinstance(column, bool) or not isinstance(column, (str, int)):
+        raise TypeError(f"column must be a column's name (str) or position (int), not {type(column).__name__}")
+    if isinstance(column, int):
+        if column < 0:
+            raise ValueError(f"column positions count every column from 0, so {column} is none")
+        return str(column)
+    if column == "":
+        raise ValueError("column must name a column, not be empty")
+    return column
+
+
+def reading(delimiter: Optional[str], decimal: str, column: Column = None) -> _native.Reading:
+    """How a call reads its input, from pandas' ``sep``, ``decimal`` and ``usecols``-like ``column``; the core checks the rest (a comma cannot be both delimiter and mark).
+
+    A column picked from a file read with white space between its columns
+    reads it as an export of that layout, which alone has columns.
+    """
+    picked = _column_text(column)
     if decimal not in _DECIMALS:
         raise ValueError(f'decimal must be "." or ",", not {decimal!r}')
     if delimiter == "auto":
         if decimal != ".":
             raise ValueError('decimal is recognised with delimiter="auto": leave it out')
-        return _native.Reading(_native.ReadAs.RECOGNISED)
+        return _native.Reading(_native.ReadAs.RECOGNISED, column=picked)
     if delimiter not in _SEPARATORS:
         raise ValueError(f'delimiter must be None (white space), "\\t", " ", ",", ";" or "auto", not {delimiter!r}')
-    if delimiter is None and decimal == ".":
+    if delimiter is None and decimal == "." and not picked:
         return _native.Reading(_native.ReadAs.PROGRAM)
-    return _native.Reading(_native.ReadAs.STATED, _SEPARATORS[delimiter], _DECIMALS[decimal])
+    return _native.Reading(_native.ReadAs.STATED, _SEPARATORS[delimiter], _DECIMALS[decimal], picked)
+
+
+def column_refused(report: _native.RunReport, column: Column, source) -> ValueError:
+    """The ValueError of a column that is none of the file's magnitude columns, in the core's words."""
+    return ValueError(f"column {column!r} of {name_of(source)}: {_native.pick_words(report.column_pick.reason)}")
 
 
 def said(report: _native.RunReport, source) -> Optional[Export]:

@@ -47,8 +47,10 @@ class ResultWarning(UserWarning):
     ``kind`` names the finding, as the core does: ``"no_point_read"``,
     ``"no_band_reported"``, ``"no_band_width"``, ``"grid_ends_early"``,
     ``"energy_after_stop"``, ``"energy_below_first_band"``,
-    ``"energy_past_report_end"``, ``"no_energy_above_floor"`` or
-    ``"columns_paired_across"``. ``points`` is the count of points that it
+    ``"energy_past_report_end"``, ``"no_energy_above_floor"``,
+    ``"columns_paired_across"`` or ``"other_columns_unread"`` (an export of
+    several magnitude columns, of which the first was read, none being
+    picked). ``points`` is the count of points that it
     leaves out of the reported bands and ``energy_share`` their share of the
     energy read (0 to 1); ``line`` is the file's line concerned, where there
     is one, else None.
@@ -204,7 +206,14 @@ def _columns_paired_across(said: _Said, kind, points: int, share: float) -> Tupl
     across = said.report.paired_across
     return (f"line {across.data_line} holds {across.columns} columns, whose numbers the program's reading pairs "
             'across them: give delimiter="auto" (or delimiter and decimal) to read the frequency and the first '
-            "magnitude column"), across.data_line
+            "magnitude column, and column= to read another"), across.data_line
+
+
+def _other_columns_unread(said: _Said, kind, points: int, share: float) -> Tuple[str, Optional[int]]:
+    format = said.report.format
+    first = 2 if format.index_column else 1
+    return (f"the file holds {format.columns - first} magnitude columns, and the first, column {first} (counting "
+            "every column from 0), was read: give column= with another's name or position to read it"), None
 
 
 def _no_band_width(said: _Said, kind, points: int, share: float) -> Tuple[str, Optional[int]]:
@@ -263,4 +272,5 @@ _WORDS: Dict[_native.Shortfall, Callable[[_Said, _native.Shortfall, int, float],
     _Kind.ENERGY_BELOW_FIRST_BAND: _energy_below_first_band,
     _Kind.ENERGY_PAST_REPORT_END: _energy_past_report_end,
     _Kind.NO_ENERGY_ABOVE_FLOOR: _no_energy_above_floor,
+    _Kind.OTHER_COLUMNS_UNREAD: _other_columns_unread,
 }

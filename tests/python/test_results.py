@@ -223,7 +223,10 @@ def test_columns_read_as_the_program_reads_are_told_with_their_line():
     assert [(w.kind, w.line, w.points) for w in warned][:1] == [("columns_paired_across", 2, 0)]
     assert result.verdict[0] == "columns_paired_across"
     assert 'line 2 holds 3 columns' in str(warned[0]) and 'delimiter="auto"' in str(warned[0])
+    # Read as an export, the first channel is read, and the other is said to exist.
     result, warned = convert(data, resolution=100.0, delimiter="auto", header_lines=None)
+    assert (result.points, result.bands, [w.kind for w in warned]) == (10, 10, ["other_columns_unread"])
+    result, warned = convert(data, resolution=100.0, delimiter="auto", header_lines=None, column="b")
     assert (result.points, result.bands, warned) == (10, 10, [])
 
 

@@ -166,6 +166,8 @@ TEST(Conversion, ARequestPicksTheColumnOfAnExport) {
         if (c.end == RunEnd::Done) {
             EXPECT_EQ(report.points, 3) << c.name;
             EXPECT_EQ(report.headerLines, 1) << c.name;
+            // The first channel read by default leaves the other unread, which is told.
+            EXPECT_EQ(report.found(Shortfall::OtherColumnsUnread), c.column.empty()) << c.name;
         }
     }
     // Read as the program reads, four columns between blanks are paired
