@@ -21,6 +21,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/platform.h"
@@ -29,6 +30,7 @@
 #include "rebin/band_report.h"
 #include "rebin/conversion.h"
 #include "rebin/export_format.h"
+#include "rebin/output_name.h"
 #include "rebin/plain_text_reader.h"
 #include "rebin/run_report.h"
 #include "rebin/spectrum_reader.h"
@@ -369,4 +371,12 @@ PYBIND11_MODULE(_native, module) {
                "(centre, amplitude, outcome) of the bands that the report writes.");
     module.def("convert", &python::convertStreams, py::arg("input"), py::arg("output"), py::arg("header_lines"),
                py::arg("peak"), py::arg("resolution"), py::arg("read_as"), "The outcome of the conversion.");
+    // Bytes in and out: a file's name need not be UTF-8, and the rule only looks for its last '.'.
+    module.def(
+        "proposed_output_name",
+        [](std::string_view inputName, std::string_view resolutionText, bool readAsExport) {
+            return py::bytes(proposedOutputName(inputName, resolutionText, readAsExport));
+        },
+        py::arg("input_name"), py::arg("resolution_text"), py::arg("read_as_export"),
+        "The output's name for an input's own name (bytes, no folder) and the resolution as the user wrote it.");
 }
