@@ -7,15 +7,15 @@ its standard error is not a terminal, a progress bar only on a terminal, one
 line for each file that has something to say, in the order of the inputs,
 and an exit status that tells failure from success. The work runs in
 threads, since the native conversion runs without the interpreter's lock;
-Dask is imported only for a scheduler, so that it stays optional.
+Dask is imported only for a scheduler, so that it stays optional, and what
+only threads or a cluster need is imported only for them, since a command
+starts anew for every run.
 """
 from __future__ import annotations
 
 import argparse
-import asyncio
 import os
 import sys
-from concurrent.futures import ThreadPoolExecutor, as_completed
 from typing import Callable, List, Optional, Sequence
 
 import corvalen
@@ -164,6 +164,8 @@ def convert_in_threads(jobs: Sequence[Job], settings: Settings, threads: int,
         for index, job in enumerate(jobs):
             on_result(index, folders.convert_file(job, settings))
         return
+    from concurrent.futures import ThreadPoolExecutor, as_completed
+
     pool = ThreadPoolExecutor(max_workers=min(threads, len(jobs)), thread_name_prefix="corvalen")
     try:
         futures = {pool.submit(folders.convert_file, job, settings): index for index, job in enumerate(jobs)}
@@ -209,6 +211,8 @@ def main(argv: Optional[List[str]] = None) -> int:
             folders.make_folders(jobs)
             convert_in_threads(jobs, settings, args.jobs or _default_jobs(), teller)
         else:  # the cluster makes the folders once its workers are known to convert
+            import asyncio
+
             asyncio.run(cluster.convert_on_cluster(jobs, settings, teller, scheduler=args.scheduler,
                                                    timeout=args.timeout))
     except KeyboardInterrupt:

@@ -29,9 +29,7 @@ from __future__ import annotations
 
 import dataclasses
 import glob
-import inspect
 import os
-import secrets
 from dataclasses import dataclass
 from typing import Dict, Iterable, List, Optional, Sequence, Union
 
@@ -86,6 +84,8 @@ class Settings:
 
 def takes_column() -> bool:
     """Whether this package's conversion chooses a column (``column=``)."""
+    import inspect  # only with a column: the command line starts anew for every run
+
     return "column" in inspect.signature(corvalen._convert_quietly).parameters
 
 
@@ -261,7 +261,7 @@ def convert_file(job: Job, settings: Settings) -> FileResult:
     if job.problem:
         return FileResult(job.name, error=NoFile(job.problem))
     folder, name = os.path.split(job.output)
-    temporary = os.path.join(folder, f".{name}.{secrets.token_hex(6)}.part")
+    temporary = os.path.join(folder, f".{name}.{os.urandom(6).hex()}.part")
     try:
         # Made here, so that no other file of that name is overwritten; opened again by convert.
         os.close(os.open(temporary, os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o666))
