@@ -296,12 +296,14 @@ def said(result: FileResult, name: Optional[str] = None) -> Optional[str]:
     that the package told of it, in order, in the package's words.
     """
     name = result.name if name is None else name
-    if result.conversion is None:
+    conversion, state = result.conversion, result.state
+    if conversion is None:
         return f"{name}: error: {_reason(result.error)}"
-    if not result.conversion.told:
+    if state == "converted" and not conversion.told:
         return None
-    label = "warning" if result.state == "converted" else result.state
-    return f"{name}: {label}: " + " | ".join(str(warning) for warning in result.conversion.told)
+    # The package says why a result is empty; a count stands in should it ever not.
+    told = [str(warning) for warning in conversion.told] or [f"{conversion.points:,} points read, no band written"]
+    return f"{name}: {'warning' if state == 'converted' else state}: " + " | ".join(told)
 
 
 class InOrder:
