@@ -109,7 +109,8 @@ def parser() -> argparse.ArgumentParser:
                                 "(default: numbers separated by white space, as the program reads)")
     arguments.add_argument("--decimal", choices=[".", ","], default=".", help="the decimal mark (default: .)")
     arguments.add_argument("--column", type=_column, metavar="NAME|POSITION",
-                           help="the column of magnitudes to read")
+                           help="the column of magnitudes to read, passed on as convert's column= (refused by a "
+                                "corvalen whose convert reads the first two columns alone)")
     arguments.add_argument("-j", "--jobs", type=_positive, metavar="N",
                            help=f"files converted at once, in threads (default: the processors, {_default_jobs()} "
                                 "here)")
