@@ -2,23 +2,29 @@
 """Times the command line corvalen-folder on a folder of copies of the largest input: one thread, two threads, and the package's own calls.
 
 A folder holds copies of the largest input (generate_largest.py writes one,
-which is copied, 200 times by default). Each turn times, one after the
-other, so that a machine whose speed drifts slows all alike:
+which is copied, 200 times by default), converted at 10 Hz by default. Each
+turn times, one after the other, so that a machine whose speed drifts slows
+all alike, a conversion of the folder into an output folder of its own,
+emptied first (untimed), as a user converts into a new folder:
 
 - the package's own ``corvalen.convert`` on every file, in this process,
   timed around each call and summed: the work alone;
-- the command ``python -m corvalen FOLDER --jobs 1``, its whole run as a
-  user starts it (the interpreter's start and imports included), waited for;
-- the same command with ``--jobs 2``.
+- the command's ``main()`` with ``--jobs 1`` and with ``--jobs 2``, called
+  in this process: all that the command does once the interpreter has
+  started and imported the package (finding the files, naming and checking
+  the outputs, converting, renaming, saying);
+- the command ``python -m corvalen FOLDER --jobs 1`` and ``--jobs 2``, its
+  whole run as a user starts it (the interpreter's start and the imports
+  included), waited for.
 
 The ratios of wall times are taken turn by turn and their medians printed,
 with each timing's median: two threads against one (the aim: at least 1.7
 on two processors) and one thread against the summed calls (the aim: at
-most 1.15). The processor time of each (the command's from the system's
-account of its children) shows what the command adds where other work on
-the machine stretches the wall times. The command's start alone (its
-``--help``) is timed too. The outputs of the command must be the bytes that
-convert wrote.
+most 1.15), for main() and for the whole command. The processor time of
+each (a command's from the system's account of its children) shows what
+the command adds where other work on the machine stretches the wall times.
+The command's start alone (its ``--help``) is timed too. Every output must
+be the bytes that convert wrote.
 
 Run it with the interpreter of the virtual environment that the package is
 installed in.
@@ -35,12 +41,20 @@ import tempfile
 import time
 
 import corvalen
+from corvalen import command_line
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 
+def fresh(output):
+    """An output folder of a new run, as a user converts into a folder: the last turn's outputs removed, untimed."""
+    shutil.rmtree(output, ignore_errors=True)
+
+
 def summed_calls(folder, names, output, resolution):
     """The wall and processor seconds of convert's calls, each timed around the call, summed."""
+    fresh(output)
+    os.mkdir(output)
     wall = processor = 0.0
     for name in names:
         target = os.path.join(output, name.replace(".txt", "_%shz.txt" % resolution))
@@ -62,9 +76,27 @@ def run(arguments):
     return wall, (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
 
 
+def in_process(folder, output, resolution, jobs):
+    """The wall and processor seconds of the command's main() called here, where the interpreter has started and
+    the package is imported: the command's own work, with its standard error on /dev/null, as off a terminal."""
+    fresh(output)
+    arguments = [folder, "--output", output, "--amplitude", "peak", "--resolution", resolution, "--header-lines", "2",
+                 "--jobs", str(jobs)]
+    with open(os.devnull, "w") as devnull:
+        stderr, sys.stderr = sys.stderr, devnull
+        try:
+            start, start_processor = time.perf_counter(), time.process_time()
+            if command_line.main(arguments) != 0:
+                sys.exit("the command failed in this process")
+            return time.perf_counter() - start, time.process_time() - start_processor
+        finally:
+            sys.stderr = stderr
+
+
 def command(folder, output, resolution, jobs):
+    fresh(output)
     return run([folder, "--output", output, "--amplitude", "peak", "--resolution", resolution, "--header-lines", "2",
-                "--jobs", str(jobs), "--force"])
+                "--jobs", str(jobs)])
 
 
 def main() -> None:
@@ -79,11 +111,11 @@ def main() -> None:
         names = ["spectrum%03d.txt" % number for number in range(count)]
         for name in names:
             shutil.copyfile(largest, os.path.join(folder, name))
-        outputs = {name: os.path.join(work, name) for name in ("calls", "jobs1", "jobs2")}
-        for output in outputs.values():
-            os.mkdir(output)
+        outputs = {name: os.path.join(work, name) for name in ("calls", "main1", "main2", "jobs1", "jobs2")}
         timings = {
             "calls": lambda: summed_calls(folder, names, outputs["calls"], resolution),
+            "main1": lambda: in_process(folder, outputs["main1"], resolution, 1),
+            "main2": lambda: in_process(folder, outputs["main2"], resolution, 2),
             "jobs1": lambda: command(folder, outputs["jobs1"], resolution, 1),
             "jobs2": lambda: command(folder, outputs["jobs2"], resolution, 2),
             "start": lambda: run(["--help"]),  # the interpreter's start and the imports alone
@@ -94,7 +126,7 @@ def main() -> None:
             output = name.replace(".txt", "_%shz.txt" % resolution)
             with open(os.path.join(outputs["calls"], output), "rb") as own:
                 expected = own.read()
-            for jobs in ("jobs1", "jobs2"):
+            for jobs in ("main1", "main2", "jobs1", "jobs2"):
                 with open(os.path.join(outputs[jobs], output), "rb") as written:
                     if written.read() != expected:
                         sys.exit("the command (%s) and convert wrote different bytes for %s" % (jobs, name))
@@ -108,16 +140,20 @@ def main() -> None:
 
     print("files:                        %d copies of the largest input, at %s Hz" % (count, resolution))
     print("turns:                        %d interleaved" % turns)
-    for name, label in (("calls", "convert calls, summed"), ("jobs1", "command, --jobs 1"),
+    for name, label in (("calls", "convert calls, summed"), ("main1", "main(), --jobs 1"),
+                        ("main2", "main(), --jobs 2"), ("jobs1", "command, --jobs 1"),
                         ("jobs2", "command, --jobs 2"), ("start", "command's start (--help)")):
         walls = [wall for wall, _ in times[name]]
         print("%-29s %.3f s (median; min %.3f, max %.3f), processor %.3f s" % (
             label + ":", statistics.median(walls), min(walls), max(walls),
             statistics.median(processor for _, processor in times[name])))
-    print("--jobs 1 / --jobs 2:          %.2f (median of turns; the aim: 1.7 or more)" % ratio("jobs1", "jobs2"))
-    print("--jobs 1 / summed calls:      %.2f (median of turns; the aim: 1.15 or less)" % ratio("jobs1", "calls"))
-    print("the same, processor time:     %.2f" % ratio("jobs1", "calls", 1))
-    print("load average at the end:      %s" % " ".join("%.1f" % load for load in os.getloadavg()))
+    print("medians of the turns' ratios (the aims: 1.7 or more; 1.15 or less):")
+    print("  main(): --jobs 1 / --jobs 2:    %.2f" % ratio("main1", "main2"))
+    print("  main(): --jobs 1 / calls:       %.2f" % ratio("main1", "calls"))
+    print("  command: --jobs 1 / --jobs 2:   %.2f" % ratio("jobs1", "jobs2"))
+    print("  command: --jobs 1 / calls:      %.2f (processor time: %.2f)" % (ratio("jobs1", "calls"),
+                                                                           ratio("jobs1", "calls", 1)))
+    print("load average at the end:          %s" % " ".join("%.1f" % load for load in os.getloadavg()))
 
 
 if __name__ == "__main__":

@@ -150,9 +150,16 @@ class Teller:
 
     def __call__(self, index: int, result: FileResult) -> None:
         self.bar.advance()
-        for ready in self._in_order.put(index, result):
-            self.tally.add(ready)
-            line = folders.said(ready)
+        self._say(self._in_order.put(index, result))
+
+    def rest(self) -> None:
+        """Says the results that wait behind files that were never converted: the run was interrupted."""
+        self._say(self._in_order.rest())
+
+    def _say(self, results: List[FileResult]) -> None:
+        for result in results:
+            self.tally.add(result)
+            line = folders.said(result)
             if line is not None:
                 self.bar.write(line)
                 self.said_something = True
@@ -167,14 +174,20 @@ def convert_in_threads(jobs: Sequence[Job], settings: Settings, threads: int,
         return
     from concurrent.futures import ThreadPoolExecutor, as_completed
 
-    pool = ThreadPoolExecutor(max_workers=min(threads, len(jobs)), thread_name_prefix="corvalen")
-    try:
+    with ThreadPoolExecutor(max_workers=min(threads, len(jobs)), thread_name_prefix="corvalen") as pool:
         futures = {pool.submit(folders.convert_file, job, settings): index for index, job in enumerate(jobs)}
-        for future in as_completed(futures):
-            on_result(futures[future], future.result())
-    finally:
-        # On Ctrl+C, the files under way finish (each cleans up after itself) and the rest never start.
-        pool.shutdown(wait=True, cancel_futures=True)
+        waiting = set(futures)
+        try:
+            for future in as_completed(futures):
+                waiting.discard(future)
+                on_result(futures[future], future.result())
+        except KeyboardInterrupt:
+            # The files under way finish, and are said; the rest never start.
+            pool.shutdown(wait=True, cancel_futures=True)
+            for future in waiting:
+                if not future.cancelled():
+                    on_result(futures[future], future.result())
+            raise
 
 
 def main(argv: Optional[List[str]] = None) -> int:
@@ -217,8 +230,9 @@ def main(argv: Optional[List[str]] = None) -> int:
             asyncio.run(cluster.convert_on_cluster(jobs, settings, teller, scheduler=args.scheduler,
                                                    timeout=args.timeout))
     except KeyboardInterrupt:
+        teller.rest()
         bar.close()
-        print(f"{PROGRAM}: interrupted after {teller.tally.total:,} of {len(jobs):,} files; {teller.tally.summary()}",
+        print(f"{PROGRAM}: interrupted after {teller.tally.total:,} of {len(jobs):,} files: {teller.tally.counted()}",
               file=stderr)
         return EXIT_INTERRUPTED
     except (OSError,) + ((cluster.ClusterError,) if cluster else ()) as error:

@@ -322,6 +322,12 @@ class InOrder:
             self._next += 1
         return ready
 
+    def rest(self) -> List[FileResult]:
+        """The results still waiting behind one that never came (a run that was interrupted), in order."""
+        rest = [self._waiting[index] for index in sorted(self._waiting)]
+        self._waiting.clear()
+        return rest
+
 
 class Tally:
     """The count of each state, the run's summary and its exit status."""
@@ -339,10 +345,14 @@ class Tally:
     def total(self) -> int:
         return sum(self.counts.values())
 
+    def counted(self) -> str:
+        """"3 converted, 1 failed, 1 empty", and the short ones where there are any."""
+        return ", ".join(f"{self.counts[state]:,} {state}" for state in self.STATES
+                         if state != "short" or self.counts[state])
+
     def summary(self) -> str:
-        """"5 files: 3 converted, 1 failed, 1 empty", and the short ones where there are any."""
-        parts = [f"{self.counts[state]:,} {state}" for state in self.STATES if state != "short" or self.counts[state]]
-        return f"{self.total:,} {'file' if self.total == 1 else 'files'}: " + ", ".join(parts)
+        """"5 files: 3 converted, 1 failed, 1 empty"."""
+        return f"{self.total:,} {'file' if self.total == 1 else 'files'}: {self.counted()}"
 
     def status(self) -> int:
         if self.counts["failed"]:

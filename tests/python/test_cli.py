@@ -5,8 +5,9 @@ import os
 import pathlib
 import pty
 import random
-import shutil
+import signal
 import subprocess
+import time
 import sys
 import warnings
 
@@ -351,3 +352,37 @@ def test_a_progress_bar_and_the_summary_are_shown_on_a_terminal_alone(tmp_path, 
     # The bar is taken off the terminal's line before a line is written, and at the end.
     assert "\n" + warning in seen.replace("\r\n", "\n").replace("\r", "\n")
     assert seen.replace("\r\n", "\n").rstrip(" \r").endswith("3 files: 3 converted, 0 failed, 0 empty\n")
+
+
+def test_ctrl_c_lets_the_files_under_way_finish_and_be_said_and_starts_no_other(tmp_path):
+    # Two threads, each held at a pipe that the test feeds only after Ctrl+C; the files after them wait.
+    folder = write(tmp_path / "in", {"b.txt": FOOTER, "d.txt": SPECTRUM, "e.txt": SPECTRUM})
+    for name in ("a.txt", "c.txt"):
+        os.mkfifo(folder / name)
+    # Named one by one: a folder gives its regular files alone.
+    inputs = [f"in/{name}" for name in ("a.txt", "b.txt", "c.txt", "d.txt", "e.txt")]
+    with subprocess.Popen([sys.executable, "-m", "corvalen", *inputs, "--output", "out", *SETTINGS, "--jobs", "2"],
+                          cwd=tmp_path, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True) as command:
+        feeds = []
+        deadline = time.monotonic() + 60
+        for name in ("a.txt", "c.txt"):
+            while True:  # a writer opens without waiting once the command waits to read
+                try:
+                    feeds.append(os.open(folder / name, os.O_WRONLY | os.O_NONBLOCK))
+                    break
+                except OSError:
+                    assert command.poll() is None and time.monotonic() < deadline, command.stderr.read()
+                    time.sleep(0.02)
+        command.send_signal(signal.SIGINT)
+        time.sleep(1.0)  # the signal reaches the waiting main thread while both files are still under way
+        for feed in feeds:
+            os.write(feed, FOOTER)
+            os.close(feed)
+        out, err = command.communicate(timeout=60)
+
+    assert (command.returncode, out) == (130, ""), err
+    footer = "line 4 holds text that is not a number; the rest of the file is not read."
+    assert err.splitlines() == [f"in/a.txt: warning: {footer}", f"in/b.txt: warning: {footer}",
+                                f"in/c.txt: warning: {footer}",
+                                "corvalen-folder: interrupted after 3 of 5 files: 3 converted, 0 failed, 0 empty"]
+    assert listing(tmp_path / "out") == ["a_10hz.txt", "b_10hz.txt", "c_10hz.txt"]
