@@ -58,6 +58,7 @@ exit status:
      its points should fill (the grid ended early)
   2  the command line is wrong, or would overwrite an input or an existing
      output, or give two inputs one output: then no file was converted
+  130  interrupted (Ctrl+C): the files under way were finished and said
 """
 
 
