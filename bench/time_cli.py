@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Times the command line corvalen-folder on a folder of copies of the largest input: one thread, two threads, and the package's own calls.
+"""Times the command line corvalen-folder on copies of the largest input: one thread, two, and the package's own calls.
 
 A folder holds copies of the largest input (generate_largest.py writes one,
 which is copied, 200 times by default), converted at 10 Hz by default. Each

@@ -24,8 +24,6 @@ from . import _progress, folders
 from .folders import EXIT_FAILED, EXIT_USAGE, FileResult, Job, Settings
 
 PROGRAM = "corvalen-folder"
-# The names a shell passes without trouble, and the characters themselves.
-DELIMITERS = {"auto": "auto", ",": ",", ";": ";", "tab": "\t", "\t": "\t", "space": " ", " ": " "}
 #: 128 + SIGINT, as shells report a command ended by Ctrl+C.
 EXIT_INTERRUPTED = 130
 
@@ -103,8 +101,8 @@ def parser() -> argparse.ArgumentParser:
     arguments.add_argument("--header-lines", type=int, metavar="N",
                            help="lines to skip at the top of each file (default: none, or with --delimiter auto "
                                 "the lines above the first data line)")
-    arguments.add_argument("--delimiter", choices=["auto", ",", ";", "tab", "space"], metavar="SEP",
-                           type=lambda text: {"\t": "tab", " ": "space"}.get(text, text),
+    arguments.add_argument("--delimiter", choices=list(folders.DELIMITERS), metavar="SEP",
+                           type=lambda text: {"\t": "tab", " ": "space"}.get(text, text),  # the characters too
                            help="read exports whose columns are separated by SEP: ',', ';', tab or space; or auto, "
                                 "which recognises the separator, the decimal mark and the header lines "
                                 "(default: numbers separated by white space, as the program reads)")
@@ -136,8 +134,8 @@ def settings_of(args: argparse.Namespace) -> Settings:
     except ValueError:
         raise ValueError(f"--resolution: {args.resolution!r} is not a number of Hz") from None
     return Settings(amplitude=args.amplitude, resolution=resolution, resolution_text=args.resolution.strip(),
-                    header_lines=args.header_lines, delimiter=DELIMITERS.get(args.delimiter), decimal=args.decimal,
-                    column=args.column)
+                    header_lines=args.header_lines, delimiter=folders.DELIMITERS.get(args.delimiter),
+                    decimal=args.decimal, column=args.column)
 
 
 class Teller:

@@ -45,9 +45,13 @@ EXIT_FAILED = 1
 EXIT_USAGE = 2
 
 
+#: The delimiters that a command line names, as ``convert`` takes them: a tab or a space is hard to type.
+DELIMITERS = {"auto": "auto", ",": ",", ";": ";", "tab": "\t", "space": " "}
+
+
 @dataclass(frozen=True)
 class Settings:
-    """How every file of a run is converted: ``corvalen.convert``'s arguments, and the resolution as the user wrote it."""
+    """How every file of a run is converted: ``convert``'s arguments, and the resolution as the user wrote it."""
 
     amplitude: str
     resolution: float
@@ -60,7 +64,7 @@ class Settings:
     column: Union[int, str, None] = None
 
     def __post_init__(self):
-        """Checks the arguments once, with the package's own checks, so that a wrong one stops the run before any file."""
+        """Checks the arguments with the package's own checks, so that a wrong one stops the run before any file."""
         corvalen._is_peak(self.amplitude)
         corvalen._header_count(self.header_lines)
         corvalen._resolution(self.resolution)

@@ -42,9 +42,6 @@ from typing import List
 
 from corvalen import cluster, folders
 
-DELIMITERS = {"auto": "auto", ",": ",", ";": ";", "tab": "\t", "space": " "}
-
-
 def jobs_in(folder: pathlib.Path, pattern: str) -> List[folders.Job]:
     """The folder's files that match pattern, in name order, each named by its own name."""
     return [folders.Job(path.name, str(path)) for path in sorted(folder.glob(pattern)) if path.is_file()]
@@ -58,7 +55,8 @@ def main() -> int:
     parser.add_argument("--header-lines", type=int)
     parser.add_argument("--amplitude", choices=["peak", "rms"], required=True,
                         help="whether the files hold peak or RMS magnitudes")
-    parser.add_argument("--delimiter", choices=sorted(DELIMITERS), help="read exports separated so; auto recognises")
+    parser.add_argument("--delimiter", choices=list(folders.DELIMITERS),
+                        help="read exports whose columns are separated so; auto recognises how")
     parser.add_argument("--decimal", choices=[".", ","], default=".")
     parser.add_argument("--pattern", default="*.txt")
     parser.add_argument("--scheduler", help="address of a running Dask scheduler, e.g. tcp://10.0.0.5:8786")
@@ -68,7 +66,7 @@ def main() -> int:
     try:
         settings = folders.Settings(amplitude=args.amplitude, resolution=float(args.resolution),
                                     resolution_text=args.resolution.strip(), header_lines=args.header_lines,
-                                    delimiter=DELIMITERS.get(args.delimiter), decimal=args.decimal)
+                                    delimiter=folders.DELIMITERS.get(args.delimiter), decimal=args.decimal)
         jobs = folders.plan(jobs_in(args.input_folder, args.pattern), str(args.output_folder), settings,
                             replace=True)
     except ValueError as error:
