@@ -1,4 +1,4 @@
-"""What the package's tests share: the program to compare with, run as a user runs it, the program's record layout, and a folder of spectra for the Dask example.
+"""What the package's tests share: the program to compare with, run as a user runs it, the program's record layout, a folder of spectra, and where a process tree listens.
 
 The package must give the program's bytes, so the tests run the built
 program on the same files with piped answers (without a terminal its final
@@ -9,6 +9,11 @@ since a package that was never compared proves nothing.
 The record layout is rebuilt here the slow, exact way (decimal arithmetic,
 rounded half-up first to 17 significant digits, then to the printed ones),
 so that the arrays can be held to the file's text digit for digit.
+
+Where servers listen is read from the system's own tables (/proc/net/tcp and
+tcp6), each listening socket matched to a process of the tree by the inode
+behind one of its descriptors, so that a server that listens beyond the
+loopback shows whatever Dask's settings claim.
 """
 from __future__ import annotations
 
