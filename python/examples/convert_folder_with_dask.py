@@ -42,6 +42,7 @@ from typing import List
 
 from corvalen import cluster, folders
 
+
 def jobs_in(folder: pathlib.Path, pattern: str) -> List[folders.Job]:
     """The folder's files that match pattern, in name order, each named by its own name."""
     return [folders.Job(path.name, str(path)) for path in sorted(folder.glob(pattern)) if path.is_file()]
