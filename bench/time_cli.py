@@ -20,7 +20,9 @@ emptied first (untimed), as a user converts into a new folder:
 The ratios of wall times are taken turn by turn and their medians printed,
 with each timing's median: two threads against one (the aim: at least 1.7
 on two processors) and one thread against the summed calls (the aim: at
-most 1.15), for main() and for the whole command. The processor time of
+most 1.15), for main() and for the whole command; so are the ratios of each
+timing's fastest turn, which is the one that other work on a shared machine
+slowed least (two threads need both processors free at once). The processor time of
 each (a command's from the system's account of its children) shows what
 the command adds where other work on the machine stretches the wall times.
 The command's start alone (its ``--help``) is timed too. Every output must
@@ -147,12 +149,16 @@ def main() -> None:
         print("%-29s %.3f s (median; min %.3f, max %.3f), processor %.3f s" % (
             label + ":", statistics.median(walls), min(walls), max(walls),
             statistics.median(processor for _, processor in times[name])))
-    print("medians of the turns' ratios (the aims: 1.7 or more; 1.15 or less):")
-    print("  main(): --jobs 1 / --jobs 2:    %.2f" % ratio("main1", "main2"))
-    print("  main(): --jobs 1 / calls:       %.2f" % ratio("main1", "calls"))
-    print("  command: --jobs 1 / --jobs 2:   %.2f" % ratio("jobs1", "jobs2"))
-    print("  command: --jobs 1 / calls:      %.2f (processor time: %.2f)" % (ratio("jobs1", "calls"),
-                                                                           ratio("jobs1", "calls", 1)))
+    def fastest(slow, fast):
+        return min(wall for wall, _ in times[slow]) / min(wall for wall, _ in times[fast])
+
+    print("ratios (the aims: 1.7 or more; 1.15 or less):  median of the turns'  of the fastest turns")
+    for slow, fast, label in (("main1", "main2", "main(): --jobs 1 / --jobs 2"),
+                              ("main1", "calls", "main(): --jobs 1 / calls"),
+                              ("jobs1", "jobs2", "command: --jobs 1 / --jobs 2"),
+                              ("jobs1", "calls", "command: --jobs 1 / calls")):
+        print("  %-44s %.2f %21.2f" % (label, ratio(slow, fast), fastest(slow, fast)))
+    print("  command: --jobs 1 / calls, processor time    %.2f" % ratio("jobs1", "calls", 1))
     print("load average at the end:          %s" % " ".join("%.1f" % load for load in os.getloadavg()))
 
 
