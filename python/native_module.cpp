@@ -42,6 +42,7 @@
 #include "rebin/export_columns.h"
 #include "rebin/export_format.h"
 #include "rebin/kind_names.h"
+#include "rebin/output_name.h"
 #include "rebin/plain_text_reader.h"
 #include "rebin/request.h"
 #include "rebin/run_report.h"
@@ -483,4 +484,12 @@ PYBIND11_MODULE(_native, module) {
                "Moves a descriptor to `at`: 0, or the system's error number.");
     module.def("is_same_file", &python::isSameFile, py::arg("descriptor"), py::arg("name"),
                "Whether the path `name` names the file open in the descriptor, by its identity.");
+    // Bytes in and out: a file's name need not be UTF-8, and the rule only looks for its last '.'.
+    module.def(
+        "proposed_output_name",
+        [](std::string_view inputName, std::string_view resolutionText, bool readAsExport) {
+            return py::bytes(proposedOutputName(inputName, resolutionText, readAsExport));
+        },
+        py::arg("input_name"), py::arg("resolution_text"), py::arg("read_as_export"),
+        "The output's name for an input's own name (bytes, no folder) and the resolution as the user wrote it.");
 }

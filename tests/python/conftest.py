@@ -1,4 +1,4 @@
-"""What the package's tests share: the program to compare with, run as a user runs it, the program's record layout, and a folder of spectra for the Dask example.
+"""What the package's tests share: the program to compare with, run as a user runs it, the program's record layout, a folder of spectra, and where a process tree listens.
 
 The package must give the program's bytes, so the tests run the built
 program on the same files with piped answers (without a terminal its final
@@ -9,14 +9,22 @@ since a package that was never compared proves nothing.
 The record layout is rebuilt here the slow, exact way (decimal arithmetic,
 rounded half-up first to 17 significant digits, then to the printed ones),
 so that the arrays can be held to the file's text digit for digit.
+
+Where servers listen is read from the system's own tables (/proc/net/tcp and
+tcp6), each listening socket matched to a process of the tree by the inode
+behind one of its descriptors, so that a server that listens beyond the
+loopback shows whatever Dask's settings claim.
 """
 from __future__ import annotations
 
+import ipaddress
 import math
 import os
 import pathlib
 import re
+import socket
 import subprocess
+import sys
 from dataclasses import dataclass
 from decimal import ROUND_HALF_UP, Context, Decimal
 
@@ -82,6 +90,74 @@ def spectra(tmp_path):
     (folder / "with_footer.txt").write_bytes(example + b"END\n")
     (folder / "notes.md").write_text("not a spectrum")
     return folder
+
+
+def process_tree(root: int) -> list:
+    """root's process id and those of all its descendants, as /proc shows them now."""
+    children: dict = {}
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():  # self, thread-self, and what is not a process
+            continue
+        try:
+            with open(f"/proc/{entry}/stat") as stat:
+                parent = int(stat.read().rsplit(")", 1)[1].split()[1])  # the name in brackets may hold spaces
+        except OSError:  # ended meanwhile
+            continue
+        children.setdefault(parent, []).append(int(entry))
+    tree, waiting = [], [root]
+    while waiting:
+        pid = waiting.pop()
+        tree.append(pid)
+        waiting += children.get(pid, [])
+    return tree
+
+
+def _listening_sockets() -> dict:
+    """Every TCP socket that listens, by its inode: (address, port)."""
+    found = {}
+    for table, family in (("tcp", socket.AF_INET), ("tcp6", socket.AF_INET6)):
+        with open(f"/proc/net/{table}") as lines:
+            next(lines)
+            for line in lines:
+                fields = line.split()
+                if fields[3] != "0A":  # TCP_LISTEN
+                    continue
+                address, port = fields[1].split(":")
+                # The address is written as 32-bit words in the machine's byte order.
+                raw = b"".join(int(address[i:i + 8], 16).to_bytes(4, sys.byteorder) for i in range(0, len(address), 8))
+                found[int(fields[9])] = (ipaddress.ip_address(socket.inet_ntop(family, raw)), int(port, 16))
+    return found
+
+
+def listening(root: int) -> dict:
+    """Where each process of root's tree listens for TCP connections: {pid: [(address, port), ...]}."""
+    sockets = _listening_sockets()
+    places = {}
+    for pid in process_tree(root):
+        try:
+            descriptors = os.listdir(f"/proc/{pid}/fd")
+        except OSError:  # ended meanwhile
+            continue
+        inodes = set()
+        for descriptor in descriptors:
+            try:
+                target = os.readlink(f"/proc/{pid}/fd/{descriptor}")
+            except OSError:
+                continue
+            if target.startswith("socket:["):
+                inodes.add(int(target[len("socket:["):-1]))
+        places[pid] = sorted((address, port) for inode, (address, port) in sockets.items() if inode in inodes)
+    return places
+
+
+def beyond_loopback(places: dict) -> dict:
+    """The places of listening() that are not on the loopback (an address of every interface is not)."""
+    def loopback(address) -> bool:
+        mapped = getattr(address, "ipv4_mapped", None)
+        return (mapped or address).is_loopback
+
+    return {pid: [place for place in where if not loopback(place[0])] for pid, where in places.items()
+            if any(not loopback(address) for address, _ in where)}
 
 
 _EXACT = Context(prec=1200, rounding=ROUND_HALF_UP)

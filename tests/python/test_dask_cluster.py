@@ -24,7 +24,7 @@ import distributed
 import pytest
 
 import corvalen
-from conftest import ROOT
+from conftest import ROOT, beyond_loopback, listening
 
 EXAMPLE = ROOT / "python" / "examples" / "convert_folder_with_dask.py"
 DEBIAN_PYTHON = "/usr/bin/python3"
@@ -117,7 +117,7 @@ def converted_here(input, output):
     """corvalen.convert in this process: its Conversion, or the exception that it raised."""
     try:
         with warnings.catch_warnings():
-            warnings.simplefilter("ignore", corvalen.ReadingWarning)
+            warnings.simplefilter("ignore", (corvalen.ReadingWarning, corvalen.ResultWarning))
             return corvalen.convert(input, output, **CONVERT)
     except OSError as error:
         return error
@@ -137,49 +137,76 @@ def test_a_scheduler_and_a_worker_convert_relative_folders_as_the_program_does(c
                                                                                 run_program):
     # Folders named relative to the client's working folder, which is not the worker's.
     done, _ = run_example("spectra", "bands", *SETTINGS, "--scheduler", cluster.address, cwd=tmp_path)
-    assert (done.returncode, done.stderr) == (0, ""), done.stderr
+    assert done.returncode == 0, done.stderr
 
     names = sorted(path.name for path in spectra.glob("*.txt"))
-    assert sorted(path.name for path in (tmp_path / "bands").iterdir()) == names
+    assert sorted(path.name for path in (tmp_path / "bands").iterdir()) == [name.replace(".txt", "_10hz.txt")
+                                                                           for name in names]
     (tmp_path / "by_program").mkdir()
-    expected_lines = []
+    expected_out, expected_err = [], []
     for name in names:
         program = run_program(spectra, name, f"../by_program/{name}", **CONVERT)
         here = converted_here(spectra / name, tmp_path / "here.txt")
-        written = (tmp_path / "bands" / name).read_bytes()
+        written = (tmp_path / "bands" / name.replace(".txt", "_10hz.txt")).read_bytes()
         assert written == program.output == (tmp_path / "here.txt").read_bytes(), name
         assert (here.points, list(here.warnings)) == (program.points, program.warnings), name
-        expected_lines.append(f"{name}: {here.points} points, {here.bands} bands")
-        expected_lines += [f"{name}: Warning: {warning}" for warning in here.warnings]
-    assert done.stdout.splitlines() == expected_lines
-    assert "with_footer.txt: Warning: line 8205 holds text that is not a number; the rest of the file is not read." \
-        in expected_lines
+        expected_out.append(f"{name}: {here.points} points, {here.bands} bands")
+        if here.told:
+            expected_err.append(f"{name}: warning: " + " | ".join(str(warning) for warning in here.told))
+    assert done.stdout.splitlines() == expected_out
+    assert done.stderr.splitlines() == expected_err
+    assert any(line.startswith("with_footer.txt: warning: line 8205 holds text that is not a number; the rest of the "
+                                "file is not read.") for line in expected_err)
+    # The recipe's servers, given the loopback as their host, listen nowhere else.
+    assert [beyond_loopback(listening(process.pid)) for process in cluster.processes] == [{}, {}]
 
 
-def test_files_that_fail_are_named_with_their_errors_and_fail_the_run_the_others_are_converted(cluster, tmp_path):
+def test_files_that_fail_or_come_out_empty_are_named_and_fail_the_run_the_others_are_converted(cluster, tmp_path):
     spectra, bands = tmp_path / "spectra", tmp_path / "bands"
     spectra.mkdir()
     example = (ROOT / "examples" / "machine_spectrum.txt").read_bytes()
-    for name in ("a.txt", "blocked.txt", "c.txt"):
+    for name in ("a.txt", "c.txt"):
         (spectra / name).write_bytes(example)
+    (spectra / "words.txt").write_bytes(b"".join(example.splitlines(keepends=True)[:3]))  # the header lines alone
     os.symlink("/proc/self/mem", spectra / "memory.txt")  # opens, but its first read fails
-    (bands / "blocked.txt").mkdir(parents=True)  # the output cannot be opened
+    bands.mkdir()
+    (bands / "c_10hz.txt").write_bytes(b"an earlier output, replaced")
 
     done, _ = run_example(str(spectra), str(bands), *SETTINGS, "--scheduler", cluster.address, cwd=tmp_path)
 
     assert done.returncode == 1, done.stderr
-    # The same files converted here fail alike, with the package's own errors.
+    # The same files converted here fail alike, with the package's own errors and warnings.
     (tmp_path / "here").mkdir()
-    here = {name: converted_here(spectra / name, tmp_path / "here" / name) for name in ("a.txt", "c.txt", "memory.txt")}
-    here["blocked.txt"] = converted_here(spectra / "blocked.txt", bands / "blocked.txt")
-    failures = [f"{name}: {type(error).__name__}: {error}" for name, error in sorted(here.items())
-                if isinstance(error, Exception)]
-    assert [line.split(": ")[:2] for line in failures] == [["blocked.txt", "IsADirectoryError"],
-                                                           ["memory.txt", "OSError"]]
-    assert done.stderr.splitlines() == failures
-    assert done.stdout.splitlines() == ["a.txt: 8201 points, 1000 bands", "c.txt: 8201 points, 1000 bands"]
-    for name in ("a.txt", "c.txt"):
-        assert (bands / name).read_bytes() == (tmp_path / "here" / name).read_bytes(), name
+    here = {name: converted_here(spectra / name, tmp_path / "here" / name)
+            for name in ("a.txt", "c.txt", "memory.txt", "words.txt")}
+    assert isinstance(here["memory.txt"], OSError) and here["words.txt"].points == 0
+    assert done.stderr.splitlines() == [f"{name}: warning: " + " | ".join(map(str, here[name].told))
+                                        for name in ("a.txt", "c.txt")] + [
+        f"memory.txt: error: {here['memory.txt']}",
+        "words.txt: empty: " + " | ".join(map(str, here["words.txt"].told))]
+    assert done.stdout.splitlines() == ["a.txt: 8201 points, 1000 bands", "c.txt: 8201 points, 1000 bands",
+                                        "words.txt: 0 points, 0 bands"]
+    # The file that failed leaves no output, nor a file of its own beside them.
+    assert sorted(path.name for path in bands.iterdir()) == ["a_10hz.txt", "c_10hz.txt", "words_10hz.txt"]
+    for name in ("a", "c"):
+        assert (bands / f"{name}_10hz.txt").read_bytes() == (tmp_path / "here" / f"{name}.txt").read_bytes(), name
+
+
+def test_an_output_that_is_a_folder_or_an_input_stops_the_run_before_any_file_is_sent(cluster, spectra, tmp_path):
+    (spectra / "run0_10hz.txt").mkdir()  # in the folder that is also the output folder
+    os.link(spectra / "run1.txt", spectra / "run2_10hz.txt")  # an input, by another name
+
+    done, _ = run_example(str(spectra), str(spectra), *SETTINGS, "--scheduler", cluster.address, cwd=tmp_path)
+
+    assert (done.returncode, done.stdout) == (2, ""), done.stderr
+    assert done.stderr.splitlines() == [
+        "convert_folder_with_dask.py: nothing was converted:",
+        f"run0.txt would be written to {spectra / 'run0_10hz.txt'}, which is a folder: move it away, "
+        "or choose another output folder",
+        f"run2.txt would be written to {spectra / 'run2_10hz.txt'}, which is the input run1.txt: "
+        "choose another output folder"]
+    assert (spectra / "run2_10hz.txt").read_bytes() == (spectra / "run1.txt").read_bytes()
+    assert not list(spectra.glob("*_10hz_10hz.txt"))
 
 
 def test_workers_that_cannot_convert_end_the_run_at_once_naming_each(tmp_path):
