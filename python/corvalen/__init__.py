@@ -40,10 +40,7 @@ from __future__ import annotations
 import numbers
 import operator
 from dataclasses import dataclass, field
-from typing import BinaryIO, Literal, Optional, Tuple, Union
-
-import numpy as np
-import numpy.typing as npt
+from typing import TYPE_CHECKING, BinaryIO, Literal, Optional, Tuple, Union
 
 from . import _account, _exports, _files, _native, _told
 from ._account import Account, Tally
@@ -74,7 +71,16 @@ MAX_POINTS: int = _native.MAX_POINTS
 #: A path, a descriptor (left open) or a binary file object (left open).
 Source = Union[StrPath, int, BinaryIO]
 Amplitude = Literal["peak", "rms"]
-Floats = npt.NDArray[np.float64]
+
+# numpy is imported where arrays are made, not with the package: a command
+# line that converts files starts anew for every run, and numpy's import is
+# most of the package's. The extension makes its arrays through numpy's own
+# import when it first needs it.
+if TYPE_CHECKING:
+    import numpy as np
+    import numpy.typing as npt
+
+    Floats = npt.NDArray[np.float64]
 
 
 @dataclass(frozen=True)
@@ -234,6 +240,8 @@ def rebin(frequency: npt.ArrayLike, amplitude: npt.ArrayLike, resolution: float)
         The arrays are not one-dimensional or differ in length, a value is
         not a number (NaN), or the resolution is not a finite number above 0.
     """
+    import numpy as np  # see the note at Floats
+
     df = _resolution(resolution)
     columns = []
     for name, values in (("frequency", frequency), ("amplitude", amplitude)):
