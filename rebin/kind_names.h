@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "rebin/export_format.h"
+#include "rebin/request.h"
 #include "rebin/run_report.h"
 
 namespace corvalen {
@@ -59,6 +60,16 @@ CORVALEN_KIND_NAMES(ColumnSeparator, {ColumnSeparator::WhiteSpace, "whiteSpace"}
 CORVALEN_KIND_NAMES(DecimalMark, {DecimalMark::Point, "point"}, {DecimalMark::Comma, "comma"})
 CORVALEN_KIND_NAMES(DataLines, {DataLines::NotFound, "notFound"}, {DataLines::OneWay, "oneWay"},
                     {DataLines::Mixed, "mixed"})
+CORVALEN_KIND_NAMES(RequestProblem, {RequestProblem::None, "none"},
+                    {RequestProblem::HeaderLinesNotWhole, "headerLinesNotWhole"},
+                    {RequestProblem::HeaderLinesNegative, "headerLinesNegative"},
+                    {RequestProblem::HeaderLinesTooMany, "headerLinesTooMany"},
+                    {RequestProblem::ResolutionNotNumber, "resolutionNotNumber"},
+                    {RequestProblem::ResolutionNotFinite, "resolutionNotFinite"},
+                    {RequestProblem::ResolutionNotAboveZero, "resolutionNotAboveZero"},
+                    {RequestProblem::SeparatorIsDecimalMark, "separatorIsDecimalMark"})
+CORVALEN_KIND_NAMES(RequestField, {RequestField::HeaderLines, "headerLines"},
+                    {RequestField::Resolution, "resolution"}, {RequestField::Reading, "reading"})
 
 #undef CORVALEN_KIND_NAMES
 
