@@ -6,10 +6,11 @@
 // - Every request carries a number and every reply names it. A request
 //   replaced by a newer one of its kind, or dropped, ends with null, and its
 //   late replies are dropped here: the page meets only what it asked last.
-// - A run asked for while a chosen file is still being recognised waits for
-//   that recognition, and its answers are read only then (the request is
-//   given as a function that makes it), so that it converts with what the
-//   page proposed for that file; a run that is replaced or dropped while it
+// - A run asked for while a chosen file is still being recognised, or the
+//   answers checked, waits until every such request is answered and its
+//   answer taken, and its answers are read only then (the request is given
+//   as a function that makes it), so that it converts with what the page
+//   proposed for that file; a run that is replaced or dropped while it
 //   waits is never sent.
 // - The worker replies to a run in two messages: the result as soon as the
 //   run ends, and the plot's series after it. So a run's promise gives the
@@ -35,12 +36,13 @@ const corvalenEngineClient = (() => {
   }
 
   // A client over the workers that `makeWorker` makes:
-  // - check(answers) gives a promise of {ended: 'checked', problems,
+  // - check(answers, take) hands take() {ended: 'checked', problems,
   //   headerLines, proposedOutputName} (worker.js, engine_main.cpp);
   // - recognise(file, take) hands take() {ended: 'recognised', format,
-  //   changesBytes, failed, preview} (or 'couldNotRun' or 'stopped', below)
-  //   unless a newer file replaced it, and gives a promise that settles
-  //   once take() has run;
+  //   changesBytes, failed, preview};
+  //   each (or 'couldNotRun' or 'stopped', below) unless a newer request of
+  //   its kind replaced it, and gives a promise that settles once take()
+  //   has run;
   // - run(makeRequest), where makeRequest() gives {file, answers,
   //   outputName} or null for nothing to convert, of one of:
   //     {ended: 'ran', report, limits, recordsAt, output, console, plot (a
@@ -55,9 +57,26 @@ const corvalenEngineClient = (() => {
     let lastRequest = 0;
     // What waits for a reply, by kind: {run, settle, ...}.
     const waiting = {check: null, recognise: null, run: null};
-    // Settles once the last recognition asked for is answered and its
-    // answer taken.
-    let recognised = Promise.resolve();
+    // The checks and recognitions asked for and not yet answered and taken,
+    // and the runs that wait for there to be none.
+    let unanswered = 0;
+    let waitingForAnswers = [];
+
+    function track(taken) {
+      unanswered += 1;
+      taken.catch(() => {}).then(() => {
+        unanswered -= 1;
+        if (unanswered > 0) return;
+        const waiting = waitingForAnswers;
+        waitingForAnswers = [];
+        for (const go of waiting) go();
+      });
+      return taken;
+    }
+
+    function allAnswered() {
+      return unanswered === 0 ? Promise.resolve() : new Promise((go) => waitingForAnswers.push(go));
+    }
 
     function end(kind, value) {
       const ending = waiting[kind];
@@ -123,27 +142,25 @@ const corvalenEngineClient = (() => {
       };
     }
 
-    function check(answers) {
-      const [asked, answered] = ask('check');
-      worker.postMessage({kind: 'check', run: asked.run, answers});
-      return answered;
+    // The reply goes to take(), unless a newer request of its kind replaced
+    // it; the promise settles once take() has run.
+    function askAndTake(kind, message, take) {
+      const [asked, answered] = ask(kind);
+      worker.postMessage({kind, run: asked.run, ...message});
+      return track(answered.then((reply) => {
+        if (reply !== null) take(reply);
+      }));
     }
 
-    function recognise(file, take) {
-      const [asked, answered] = ask('recognise');
-      worker.postMessage({kind: 'recognise', run: asked.run, file});
-      recognised = answered.then((found) => {
-        if (found !== null) take(found);
-      });
-      return recognised;
-    }
+    const check = (answers, take) => askAndTake('check', {answers}, take);
+    const recognise = (file, take) => askAndTake('recognise', {file}, take);
 
     function run(makeRequest) {
       const [asked, answered] = ask('run');
       asked.plot = new Promise((settle) => {
         asked.settlePlot = settle;
       });
-      recognised.catch(() => {}).then(() => {
+      allAnswered().then(() => {
         if (waiting.run !== asked) return;
         const request = makeRequest();
         if (request === null) {

@@ -201,13 +201,14 @@ const corvalenForm = (() => {
         `Greyed: the ${skipped === 1 ? 'line' : skipped + ' lines'} skipped as header.` : '';
     }
 
-    // Another file is being read: the last one's note, preview and choice go.
-    function fileChosen(file) {
+    // Another file is being read: the last one's note, preview and choice
+    // go, unless it is the same file chosen again, whose choice stays.
+    function fileChosen(file, again = false) {
       byId('preview').hidden = true;
       byId('preview-name').textContent = '';
       byId('preview-lines').replaceChildren();
       byId('plain-choice').hidden = true;
-      plainToggle.checked = true;
+      if (!again) plainToggle.checked = true;
       byId('file-note').textContent = `${file.name}: reading…`;
       byId('file-note').className = 'note';
       show(problemIds.file, '');

@@ -56,6 +56,7 @@
   const plot = corvalenPlot.view(byId);
   const statusLine = corvalenStatus.view(byId('status'), byId('status-details'));
   const axis = byId('amplitude-axis');
+  const fileInput = byId('spectrum-file');
 
   // Draws the page from the state.
   function render() {
@@ -73,9 +74,27 @@
   function forget() {
     if (state.running) engine.drop();
     state.running = null;
+    putAway();
+  }
+
+  // What the engine proposed changed an answer: the result shown goes, but
+  // a conversion waiting for the proposal stays.
+  function putAway() {
     state.result = null;
     state.notice = null;
     render();
+  }
+
+  // The form is busy (aria-busy) while the engine has a check or a
+  // recognition of its to answer: what it shows may still change.
+  let asking = 0;
+  function whileAsking(answered) {
+    asking += 1;
+    byId('settings').setAttribute('aria-busy', 'true');
+    answered.finally(() => {
+      asking -= 1;
+      if (asking === 0) byId('settings').setAttribute('aria-busy', 'false');
+    });
   }
 
   // ---- the answers, checked by the engine as they are typed ----
@@ -95,43 +114,51 @@
   // and proposes the output name.
   function checkAnswers() {
     const asked = answers();
-    engine.check(asked).then((checked) => {
-      if (checked === null || checked.ended !== 'checked' || keyOf(asked) !== keyOf(answers())) return;
+    whileAsking(engine.check(asked, (checked) => {
+      if (checked.ended !== 'checked' || keyOf(asked) !== keyOf(answers())) return;
       step(function answersChecked() {
         state.checked = {key: keyOf(asked), ...checked};
         form.showEngineProblems(checked.problems, state.touched);
         if (recognised()) form.showPreview(state.file, checked.headerLines === null ? 0 : checked.headerLines);
-        if (form.propose(state.typed, 'outputName', checked.proposedOutputName, recognised())) forget();
+        if (form.propose(state.typed, 'outputName', checked.proposedOutputName, recognised())) putAway();
       });
-    });
+    }));
   }
 
   // ---- the chosen file ----
 
-  function choose(file) {
+  // `again`: the same file chosen again without the browser saying so
+  // (Chromium and WebKit fire no change for the same path): what the user
+  // typed and ticked for it stays.
+  function choose(file, again = false) {
     if (!file) return;
     const chosen = corvalenForm.chosenFile(file);
     state.file = chosen;
-    state.typed = corvalenProposals.chosen();
-    form.fileChosen(chosen);
+    if (!again) state.typed = corvalenProposals.chosen();
+    form.fileChosen(chosen, again);
     forget();
     // The engine reads the file's first bytes and says what they are; a
     // Convert pressed meanwhile waits for this.
-    engine.recognise(file, (found) => step(function fileRecognised() {
+    whileAsking(engine.recognise(file, (found) => step(function fileRecognised() {
       if (state.file !== chosen) return;
       chosen.recognised = found.ended === 'recognised' ?
         {format: found.format, changesBytes: found.changesBytes, failed: found.failed, preview: found.preview} :
         {format: null, changesBytes: false, failed: found.message || 'the page\'s worker stopped', preview: null};
       form.fileRecognised(chosen);
       if (recognised()) form.propose(state.typed, 'headerLines', chosen.recognised.format.firstDataLine, true);
-      forget();
+      putAway();
       checkAnswers();
-    }));
+    })));
   }
 
   // ---- converting ----
 
   function convert() {
+    // The File that the input holds now: a file chosen again under the same
+    // path is a new File, which the browser may not have told of, and the
+    // old one may no longer be readable.
+    const held = fileInput.files[0];
+    if (held && state.file && held !== state.file.file) choose(held, true);
     forget();
     performance.mark('corvalen-convert');
     state.running = {waiting: true};
@@ -262,7 +289,6 @@
 
   // ---- wiring ----
 
-  const fileInput = byId('spectrum-file');
   const {fields} = form;
   fileInput.addEventListener('change', () => choose(fileInput.files[0]));
   document.addEventListener('dragover', (event) => {

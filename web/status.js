@@ -219,7 +219,11 @@ const corvalenStatus = (() => {
       // that is about no file ends its words with a full stop.
       const name = FAILED_NAME[report.end];
       const told = name ? `${report.failureWords}: ${sent[name]}` : `${report.failureWords}.`;
-      return {text: `The conversion failed: ${told}`, kind: 'problem', details: []};
+      // The page reads the file as it converts: a browser refuses a file
+      // that changed, moved or went after it was chosen.
+      const why = report.end === 'readFailed' ?
+        '. The browser could not read the file: choose it again if it has changed or moved since it was chosen.' : '';
+      return {text: `The conversion failed: ${told}${why}`, kind: 'problem', details: []};
     }
     const told = {fall: false};
     const sentences = [headline(report, limits, sent), ...leftOut(report, limits, told)];

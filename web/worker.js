@@ -28,22 +28,31 @@
 const corvalenWorker = (() => {
   // ---- the file, read in slices for the engine ----
 
+  // A read of a File costs the browser a round trip to where the file is,
+  // whatever its size: the engine's slices are served from pieces read this
+  // large, so that the largest input takes a read or two.
+  const READ_AHEAD = 4 << 20;
+
   // The slices of `file` from its start: next(capacity) gives up to
   // `capacity` bytes (none at the end), or null when the browser could not
   // read them. `readSync(blob)` reads a blob whole (FileReaderSync).
   function slicesOf(file, readSync) {
     let at = 0;
+    let piece = new Uint8Array(0);
     return {
       next(capacity) {
-        const end = Math.min(file.size, at + capacity);
-        if (at >= end) return new Uint8Array(0);
-        try {
-          const bytes = new Uint8Array(readSync(file.slice(at, end)));
-          at += bytes.length;
-          return bytes;
-        } catch (error) {
-          return null;
+        if (piece.length === 0 && at < file.size) {
+          const end = Math.min(file.size, at + Math.max(capacity, READ_AHEAD));
+          try {
+            piece = new Uint8Array(readSync(file.slice(at, end)));
+          } catch (error) {
+            return null;
+          }
+          at += piece.length;
         }
+        const slice = piece.subarray(0, capacity);
+        piece = piece.subarray(slice.length);
+        return slice;
       },
     };
   }
@@ -147,7 +156,7 @@ const corvalenWorker = (() => {
     return new Blob(['Frequency (Hz)  Magnitude\n', ...lines]);
   }
 
-  return {slicesOf, handle, runTables, warmUpFile, setPlotSeries: (make) => { plotSeriesOf = make; }};
+  return {slicesOf, READ_AHEAD, handle, runTables, warmUpFile, setPlotSeries: (make) => { plotSeriesOf = make; }};
 })();
 
 if (typeof module !== 'undefined') {

@@ -135,14 +135,36 @@ test('answers refused by the engine, and checks of the answers, each get their o
   made[0].reply({kind: 'refused', run: 1, problems});
   assert.deepEqual(await refused, {ended: 'refused', problems});
 
-  const old = engine.check({resolution: '1'});
-  const checked = engine.check({resolution: '10'});
+  const taken = [];
+  const old = engine.check({resolution: '1'}, (checked) => taken.push(checked));
+  const checked = engine.check({resolution: '10'}, (reply) => taken.push(reply));
   assert.deepEqual(made[0].posted.slice(1), [{kind: 'check', run: 2, answers: {resolution: '1'}},
     {kind: 'check', run: 3, answers: {resolution: '10'}}]);
-  assert.equal(await old, null);
+  await old;
+  assert.deepEqual(taken, []);
   made[0].reply({kind: 'checked', run: 2, problems: [], headerLines: 0, proposedOutputName: 'old'});
   made[0].reply({kind: 'checked', run: 3, problems: [], headerLines: 0, proposedOutputName: 'a_10hz.txt'});
-  assert.deepEqual(await checked, {ended: 'checked', problems: [], headerLines: 0, proposedOutputName: 'a_10hz.txt'});
+  await checked;
+  assert.deepEqual(taken, [{ended: 'checked', problems: [], headerLines: 0, proposedOutputName: 'a_10hz.txt'}]);
+});
+
+test('a run waits for a check asked while its file was recognised, and for the name that check proposes', async () => {
+  const {made, make} = workers();
+  const engine = client.start(make);
+  let outputName = '';
+  // Taking the file's recognition asks for a check of the answers, which proposes the output name.
+  engine.recognise(file, () => engine.check({resolution: '10'}, (checked) => {
+    outputName = checked.proposedOutputName;
+  }));
+  const ended = engine.run(() => request({outputName}));
+  made[0].reply({kind: 'recognised', run: 1, format: 0, changesBytes: false, failed: false, preview: null});
+  await settled();
+  assert.deepEqual(made[0].posted.map((message) => message.kind), ['recognise', 'check']);
+  made[0].reply({kind: 'checked', run: 3, problems: [], headerLines: 0, proposedOutputName: 'a_10hz.txt'});
+  await settled();
+  assert.deepEqual(made[0].posted[2], {kind: 'convert', run: 2, ...request({outputName: 'a_10hz.txt'})});
+  made[0].reply({kind: 'result', run: 2, report: done, plotFollows: false});
+  assert.equal((await ended).ended, 'ran');
 });
 
 test('a worker that cannot do the work, or stops, ends what it held as such; a stopped one is replaced', async () => {
@@ -156,10 +178,14 @@ test('a worker that cannot do the work, or stops, ends what it held as such; a s
   const running = engine.run(() => request());
   await settled();
   const looking = engine.recognise(file, (found) => assert.equal(found.ended, 'stopped'));
-  const checking = engine.check({});
+  let checkedAs = null;
+  const checking = engine.check({}, (checked) => {
+    checkedAs = checked;
+  });
   made[0].fail('RuntimeError: unreachable');
   assert.deepEqual(await running, {ended: 'stopped', message: 'RuntimeError: unreachable'});
-  assert.deepEqual(await checking, {ended: 'stopped', message: 'RuntimeError: unreachable'});
+  await checking;
+  assert.deepEqual(checkedAs, {ended: 'stopped', message: 'RuntimeError: unreachable'});
   await looking;
   assert.equal(made.length, 2);
   assert.ok(made[0].terminated);

@@ -119,7 +119,8 @@ test('a run that read nothing, or nothing into a band, never says "Converted"', 
 
 test('a failure gives the program\'s words and the name it could not use', () => {
   const cases = [
-    ['readFails', 'The conversion failed: Failed to read file: in.txt'],
+    ['readFails', 'The conversion failed: Failed to read file: in.txt. The browser could not read the file: choose ' +
+      'it again if it has changed or moved since it was chosen.'],
     ['writeFails', 'The conversion failed: Failed to write file: out.txt'],
     ['noMemory', 'The conversion failed: Not enough memory for the tables.'],
   ];

@@ -21,18 +21,33 @@ function fileOf(text, failAt = Infinity) {
   return {file, readSync, reads};
 }
 
-test('a file is read a slice at a time, as the engine asks, to its end; a slice the browser cannot read is null', () => {
+test('a file is read in large pieces and handed to the engine a slice at a time, as it asks, to its end', () => {
   const {file, readSync, reads} = fileOf('0123456789');
   const slices = worker.slicesOf(file, readSync);
   assert.equal(decode(slices.next(4)), '0123');
   assert.equal(decode(slices.next(4)), '4567');
   assert.equal(decode(slices.next(4)), '89');
   assert.equal(slices.next(4).length, 0);
-  assert.deepEqual(reads, [[0, 4], [4, 8], [8, 10]]);
-  const failing = fileOf('0123456789', 6);
-  const broken = worker.slicesOf(failing.file, failing.readSync);
-  assert.equal(decode(broken.next(4)), '0123');
-  assert.equal(broken.next(4), null);
+  assert.deepEqual(reads, [[0, 10]]);
+  // A file larger than a piece takes a read for each piece, and a slice never spans two.
+  const large = fileOf('x'.repeat(worker.READ_AHEAD + 6));
+  const pieces = worker.slicesOf(large.file, large.readSync);
+  let taken = 0;
+  const sizes = [];
+  for (let slice = pieces.next(1 << 20); slice.length > 0; slice = pieces.next(1 << 20)) {
+    sizes.push(slice.length);
+    taken += slice.length;
+  }
+  assert.equal(taken, worker.READ_AHEAD + 6);
+  assert.equal(sizes[sizes.length - 1], 6);
+  assert.deepEqual(large.reads, [[0, worker.READ_AHEAD], [worker.READ_AHEAD, worker.READ_AHEAD + 6]]);
+});
+
+test('a piece that the browser cannot read is null to the engine', () => {
+  const failing = fileOf('x'.repeat(worker.READ_AHEAD + 6), worker.READ_AHEAD + 1);
+  const slices = worker.slicesOf(failing.file, failing.readSync);
+  for (let taken = 0; taken < worker.READ_AHEAD; taken += slices.next(1 << 20).length);
+  assert.equal(slices.next(1 << 20), null);
 });
 
 // A stand-in for the engine's module: its memory, its calls by name, the
