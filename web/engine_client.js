@@ -39,7 +39,8 @@ const corvalenEngineClient = (() => {
   // - check(answers, take) hands take() {ended: 'checked', problems,
   //   headerLines, proposedOutputName} (worker.js, engine_main.cpp);
   // - recognise(file, take) hands take() {ended: 'recognised', format,
-  //   changesBytes, failed, preview};
+  //   changesBytes, failed, preview, unreadableHere}; `file` is a File, its
+  //   bytes, or a promise of them;
   //   each (or 'couldNotRun' or 'stopped', below) unless a newer request of
   //   its kind replaced it, and gives a promise that settles once take()
   //   has run;
@@ -153,7 +154,12 @@ const corvalenEngineClient = (() => {
     }
 
     const check = (answers, take) => askAndTake('check', {answers}, take);
-    const recognise = (file, take) => askAndTake('recognise', {file}, take);
+    // `file` may be a promise of the file's bytes, which is waited for too.
+    function recognise(file, take) {
+      if (typeof file.then !== 'function') return askAndTake('recognise', {file}, take);
+      return track(file.then((bytes) => recognise(bytes, take),
+        (error) => take({ended: 'couldNotRun', message: String(error && error.message ? error.message : error)})));
+    }
 
     function run(makeRequest) {
       const [asked, answered] = ask('run');

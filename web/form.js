@@ -31,11 +31,12 @@ const corvalenForm = (() => {
 
   // ---- the chosen file ----
 
-  // A file as the page keeps it once chosen: the File, its name, and what
-  // the engine found in it once it has (`recognised`: {format, changesBytes,
-  // failed, preview {bytes, whole}}), null until then.
+  // A file as the page keeps it once chosen: the File, its name, what the
+  // engine found in it once it has (`recognised`: {format, changesBytes,
+  // failed, preview {bytes, whole}}), null until then, and its bytes where
+  // the page had to read them for the worker (`bytes`), else null.
   function chosenFile(file) {
-    return {file, name: file.name, recognised: null};
+    return {file, name: file.name, recognised: null, bytes: null};
   }
 
   // Whether the program gets the file's plain numbers, given whether

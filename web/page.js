@@ -139,16 +139,27 @@
     forget();
     // The engine reads the file's first bytes and says what they are; a
     // Convert pressed meanwhile waits for this.
-    whileAsking(engine.recognise(file, (found) => step(function fileRecognised() {
+    whileAsking(engine.recognise(file, function take(found) {
       if (state.file !== chosen) return;
-      chosen.recognised = found.ended === 'recognised' ?
-        {format: found.format, changesBytes: found.changesBytes, failed: found.failed, preview: found.preview} :
-        {format: null, changesBytes: false, failed: found.message || 'the page\'s worker stopped', preview: null};
-      form.fileRecognised(chosen);
-      if (recognised()) form.propose(state.typed, 'headerLines', chosen.recognised.format.firstDataLine, true);
-      putAway();
-      checkAnswers();
-    })));
+      if (found.unreadableHere) {
+        // The worker cannot read the File (WebKit's, from file://): the page
+        // reads it, and the worker is handed its bytes, now and to convert.
+        whileAsking(engine.recognise(file.arrayBuffer().then((buffer) => {
+          chosen.bytes = new Uint8Array(buffer);
+          return chosen.bytes;
+        }), take));
+        return;
+      }
+      step(function fileRecognised() {
+        chosen.recognised = found.ended === 'recognised' ?
+          {format: found.format, changesBytes: found.changesBytes, failed: found.failed, preview: found.preview} :
+          {format: null, changesBytes: false, failed: found.message || 'the page\'s worker stopped', preview: null};
+        form.fileRecognised(chosen);
+        if (recognised()) form.propose(state.typed, 'headerLines', chosen.recognised.format.firstDataLine, true);
+        putAway();
+        checkAnswers();
+      });
+    }));
   }
 
   // ---- converting ----
@@ -171,7 +182,7 @@
       if (!form.showAll(state.file, problems)) return null;
       const outputName = form.values().outputName.trim();
       state.running = {inputName: state.file.name, outputName, changesBytes: state.file.recognised.changesBytes};
-      return {file: state.file.file, answers: asked, outputName};
+      return {file: state.file.bytes || state.file.file, answers: asked, outputName};
     };
     engine.run(request).then((reply) => {
       if (reply !== null) {

@@ -10,7 +10,9 @@
 // - The chosen File itself comes to the worker; the engine reads it in
 //   slices as it converts, each read here with FileReaderSync (which every
 //   browser offers in dedicated workers), so no copy of the whole file is
-//   made before the conversion starts.
+//   made before the conversion starts. WebKit's worker of a page opened from
+//   file:// can read no Blob that the page hands it: there the page reads
+//   the file and hands over its bytes, which are sliced the same way.
 // - The engine says what it did as JSON text, every kind by its name
 //   (web/report_json.h): the worker parses it and passes it on; no code
 //   table is kept here.
@@ -35,17 +37,23 @@ const corvalenWorker = (() => {
 
   // The slices of `file` from its start: next(capacity) gives up to
   // `capacity` bytes (none at the end), or null when the browser could not
-  // read them. `readSync(blob)` reads a blob whole (FileReaderSync).
+  // read them; `unreadable` tells that not even the first could be read.
+  // `readSync(blob)` reads a blob whole (FileReaderSync). `file` may be the
+  // file's bytes instead, which the page hands over where a worker cannot
+  // read a chosen file (WebKit's).
   function slicesOf(file, readSync) {
     let at = 0;
-    let piece = new Uint8Array(0);
-    return {
+    let piece = file instanceof Uint8Array ? file : new Uint8Array(0);
+    const size = file instanceof Uint8Array ? 0 : file.size;
+    const slices = {
+      unreadable: false,
       next(capacity) {
-        if (piece.length === 0 && at < file.size) {
-          const end = Math.min(file.size, at + Math.max(capacity, READ_AHEAD));
+        if (piece.length === 0 && at < size) {
+          const end = Math.min(size, at + Math.max(capacity, READ_AHEAD));
           try {
             piece = new Uint8Array(readSync(file.slice(at, end)));
           } catch (error) {
+            slices.unreadable = at === 0;
             return null;
           }
           at += piece.length;
@@ -55,6 +63,7 @@ const corvalenWorker = (() => {
         return slice;
       },
     };
+    return slices;
   }
 
   // ---- the requests ----
@@ -78,11 +87,15 @@ const corvalenWorker = (() => {
   }
 
   // {kind: 'recognise', run, file}: what the engine finds in the file's first
-  // bytes, and those bytes as the program reads them, for the preview.
+  // bytes, and those bytes as the program reads them, for the preview; or,
+  // where the worker cannot read the file at all, that it cannot
+  // (unreadableHere), so that the page reads it.
   function recognise(engine, request, read) {
-    engine.corvalenNextSlice = slicesOf(request.file, read).next;
+    const slices = slicesOf(request.file, read);
+    engine.corvalenNextSlice = slices.next;
     const found = JSON.parse(engine.ccall('corvalenRecognise', STRING, [], []));
     if (found.noMemory) return [{kind: 'failure', run: request.run, message: NO_MEMORY}, []];
+    if (slices.unreadable) return [{kind: 'recognised', run: request.run, failed: true, unreadableHere: true}, []];
     const bytes = bytesAt(engine, engine._corvalenPreviewBytes(), engine._corvalenPreviewLength());
     const reply = {kind: 'recognised', run: request.run, format: found.format, changesBytes: found.changesBytes,
       failed: found.failed, preview: {bytes, whole: found.whole}};

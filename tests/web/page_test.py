@@ -516,7 +516,8 @@ def check_energy_left_out(page, program, work):
 
 def check_unreadable(page, work):
     """A file that can no longer be read when it is converted (removed after it was chosen) fails as the program
-    fails on a file it cannot read, and says so."""
+    fails on a file it cannot read, and says so. WebKit's worker cannot read a chosen file at all, so there the
+    page reads it when it is chosen, and converts what it read."""
     print("== a file removed after it was chosen")
     path = os.path.join(work, "removed.txt")
     with open(path, "wb") as f:
@@ -529,6 +530,9 @@ def check_unreadable(page, work):
     page.settled()
     os.remove(path)
     status = page.convert()
+    if page.engine == "webkit":
+        check(status.startswith("Converted"), "the page read the file when it was chosen, yet says %r" % status)
+        return
     check(status.startswith("The conversion failed: Failed to read file: removed.txt. The browser could not read"),
           "the status is %r" % status)
     check(not page.driver.find_element(By.ID, "download-line").is_displayed(), "a download after a failed read")

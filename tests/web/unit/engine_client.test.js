@@ -197,3 +197,30 @@ test('a worker that cannot do the work, or stops, ends what it held as such; a s
   made[1].reply({kind: 'result', run: 5, console: 'fresh', report: done, plotFollows: false});
   assert.equal((await next).console, 'fresh');
 });
+
+test('a file\'s bytes still being read are waited for, then recognised; a run waits for both', async () => {
+  const {made, make} = workers();
+  const engine = client.start(make);
+  let read;
+  const bytes = new Promise((resolve) => {
+    read = resolve;
+  });
+  const taken = [];
+  const recognised = engine.recognise(bytes, (found) => taken.push(found));
+  const ended = engine.run(() => request({file: 'the bytes'}));
+  await settled();
+  assert.deepEqual(made[0].posted, []);
+  read('the bytes');
+  await settled();
+  assert.deepEqual(made[0].posted, [{kind: 'recognise', run: 2, file: 'the bytes'}]);
+  made[0].reply({kind: 'recognised', run: 2, format: 0, changesBytes: false, failed: false, preview: null});
+  await recognised;
+  await settled();
+  assert.equal(made[0].posted[1].kind, 'convert');
+  made[0].reply({kind: 'result', run: 1, report: done, plotFollows: false});
+  assert.equal((await ended).ended, 'ran');
+  // Bytes that cannot be read are taken as a recognition that could not be done.
+  const refused = [];
+  await engine.recognise(Promise.reject(new Error('NotReadableError')), (found) => refused.push(found));
+  assert.deepEqual(refused, [{ended: 'couldNotRun', message: 'NotReadableError'}]);
+});

@@ -43,11 +43,21 @@ test('a file is read in large pieces and handed to the engine a slice at a time,
   assert.deepEqual(large.reads, [[0, worker.READ_AHEAD], [worker.READ_AHEAD, worker.READ_AHEAD + 6]]);
 });
 
-test('a piece that the browser cannot read is null to the engine', () => {
+test('a piece that the browser cannot read is null to the engine; a file it cannot read at all is told apart', () => {
   const failing = fileOf('x'.repeat(worker.READ_AHEAD + 6), worker.READ_AHEAD + 1);
   const slices = worker.slicesOf(failing.file, failing.readSync);
   for (let taken = 0; taken < worker.READ_AHEAD; taken += slices.next(1 << 20).length);
   assert.equal(slices.next(1 << 20), null);
+  assert.equal(slices.unreadable, false);
+  const unreadable = fileOf('0123', 0);
+  const none = worker.slicesOf(unreadable.file, unreadable.readSync);
+  assert.equal(none.next(4), null);
+  assert.equal(none.unreadable, true);
+});
+
+test('a file\'s bytes, which the page hands over where the worker cannot read the File, are sliced alike', () => {
+  const slices = worker.slicesOf(encode('0123456789'), () => assert.fail('bytes need no read'));
+  assert.deepEqual([slices.next(4), slices.next(4), slices.next(4), slices.next(4)].map(decode), ['0123', '4567', '89', '']);
 });
 
 // A stand-in for the engine's module: its memory, its calls by name, the
@@ -72,6 +82,8 @@ function engineSaying(said, at = {}) {
     HEAPF64: doubles,
     ccall(name, returns, types, args) {
       calls.push([name, ...args]);
+      // The engine reads the file it recognises or converts.
+      if (name !== 'corvalenCheck') this.corvalenNextSlice(1 << 16);
       return JSON.stringify(said[name]);
     },
     _corvalenOutputBytes: () => 100,
@@ -154,4 +166,10 @@ test('a check and a recognition pass on what the engine says, with the preview\'
   assert.equal(recognised.message.preview.whole, true);
   const [noMemory] = handled(engineSaying({corvalenRecognise: {noMemory: true}}), {kind: 'recognise', run: 6});
   assert.equal(noMemory.message.kind, 'failure');
+  // A File that the worker cannot read at all: the page is told so, to read it itself.
+  const posted = [];
+  const unreadable = fileOf('10 1\n', 0);
+  worker.handle(engineSaying({corvalenRecognise: {format: {}, changesBytes: false, whole: false, failed: true}}),
+    {kind: 'recognise', run: 7, file: unreadable.file}, unreadable.readSync, (message) => posted.push(message));
+  assert.deepEqual(posted, [{kind: 'recognised', run: 7, failed: true, unreadableHere: true}]);
 });
