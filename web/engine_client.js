@@ -179,7 +179,13 @@ const corvalenEngineClient = (() => {
     }
 
     begin();
-    return {check, recognise, run, drop: () => end('run', null)};
+    // The block of a run's output, handed back once the page is done with
+    // it, so that the next output needs no fresh memory.
+    function giveBack(buffer) {
+      if (buffer.byteLength > 0) worker.postMessage({kind: 'spare', buffer}, [buffer]);
+    }
+
+    return {check, recognise, run, giveBack, drop: () => end('run', null)};
   }
 
   return {start, workerFromText};

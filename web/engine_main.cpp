@@ -85,6 +85,13 @@ public:
         return true;
     }
     void clear() { length_ = 0; }
+    // Gets the first block and writes it once, so that it is faulted in
+    // now rather than by the first write that needs it.
+    bool prepare() {
+        if (capacity_ == 0 && !grow(firstCapacity_)) return false;
+        std::memset(bytes_, 0, capacity_);
+        return true;
+    }
     const char* data() const { return bytes_; }
     std::size_t length() const { return length_; }
 
@@ -288,6 +295,17 @@ const char* corvalenConvert(const char* headerLines, const char* resolution, int
     writeConversion(gJson, run);
     return gJson.text().c_str();
 }
+// Gets the memory that a conversion works in, and writes all of it once,
+// while the page is idle: fresh memory is faulted in as it is first written,
+// which would otherwise fall within the user's first conversion. False when
+// there is no memory for it.
+bool corvalenPrepare() {
+    EngineMemory* engine = memory();
+    if (engine == nullptr) return false;
+    std::memset(static_cast<void*>(engine), 0, sizeof(EngineMemory));
+    return gOutput.prepare();
+}
+
 const char* corvalenOutputBytes() { return gOutput.data(); }
 double corvalenOutputLength() { return static_cast<double>(gOutput.length()); }
 const char* corvalenConsoleBytes() { return gConsole.data(); }

@@ -80,9 +80,13 @@
   // What the engine proposed changed an answer: the result shown goes, but
   // a conversion waiting for the proposal stays.
   function putAway() {
+    const shown = state.result;
     state.result = null;
     state.notice = null;
     render();
+    // Nothing reads a result once it is no longer the state's: its output's
+    // block goes back to the worker.
+    if (shown) engine.giveBack(shown.output.buffer);
   }
 
   // The form is busy (aria-busy) while the engine has a check or a

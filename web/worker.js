@@ -17,8 +17,9 @@
 //   (web/report_json.h): the worker parses it and passes it on; no code
 //   table is kept here.
 // - The result is posted as soon as the run ends, with the output's bytes
-//   and the console text; the plot's series follow, made here, off the
-//   page's thread, from the run's own tables (the input points and the band
+//   (in a block that the page hands back when it is done with them) and the
+//   console text; the plot's series follow, made here, off the page's
+//   thread, from the run's own tables (the input points and the band
 //   records, as numbers; plot_series.js).
 // - Requests are handled one after another, in the order they came.
 //
@@ -77,6 +78,27 @@ const corvalenWorker = (() => {
     return engine.HEAPU8.slice(at, at + length);
   }
 
+  // Blocks for the output's bytes, which the page hands back once it no
+  // longer shows them: fresh memory is faulted in as it is first written,
+  // which for the largest output costs the browser a good part of a
+  // conversion, while a block used before costs only the copy.
+  const SPARES = 2;
+  const spares = [];
+
+  function keepSpare(buffer) {
+    if (spares.length < SPARES) spares.push(buffer);
+  }
+
+  // A copy of the output's `length` bytes at `pointer`, in a spare block where one is large enough.
+  function outputAt(engine, pointer, length) {
+    const fits = spares.findIndex((buffer) => buffer.byteLength >= length);
+    if (fits < 0) return bytesAt(engine, pointer, length);
+    const bytes = new Uint8Array(spares.splice(fits, 1)[0], 0, length);
+    const at = pointer >>> 0;
+    bytes.set(engine.HEAPU8.subarray(at, at + length));
+    return bytes;
+  }
+
   // {kind: 'check', run, answers}: answers {headerLines, resolution,
   // amplitude, readAs, inputName}, as the form holds them.
   function check(engine, request) {
@@ -115,7 +137,7 @@ const corvalenWorker = (() => {
       return;
     }
     const done = ran.report.end === 'done';
-    const output = bytesAt(engine, engine._corvalenOutputBytes(), engine._corvalenOutputLength());
+    const output = outputAt(engine, engine._corvalenOutputBytes(), engine._corvalenOutputLength());
     const consoleText = bytesAt(engine, engine._corvalenConsoleBytes(), engine._corvalenConsoleLength());
     // The page offers the download as soon as this arrives; the tables are
     // copied, and the plot's series made from them, after it.
@@ -152,6 +174,10 @@ const corvalenWorker = (() => {
 
   // Handles one request with `engine`, posting its replies.
   function handle(engine, request, read, post) {
+    if (request.kind === 'spare') {
+      keepSpare(request.buffer);
+      return;
+    }
     if (request.kind === 'convert') {
       convert(engine, request, read, post);
       return;
@@ -169,7 +195,7 @@ const corvalenWorker = (() => {
     return new Blob(['Frequency (Hz)  Magnitude\n', ...lines]);
   }
 
-  return {slicesOf, READ_AHEAD, handle, runTables, warmUpFile, setPlotSeries: (make) => { plotSeriesOf = make; }};
+  return {slicesOf, READ_AHEAD, handle, runTables, warmUpFile, keepSpare, setPlotSeries: (make) => { plotSeriesOf = make; }};
 })();
 
 if (typeof module !== 'undefined') {
@@ -191,9 +217,12 @@ if (typeof module !== 'undefined') {
 
   // Requests in the order they came, each after the one before.
   let queue = theEngine().then((made) => {
+    made._corvalenPrepare();
     const warmUp = {kind: 'convert', run: 0, file: corvalenWorker.warmUpFile(20000), outputName: 'warm-up.txt',
       answers: {headerLines: '1', resolution: '0.05', amplitude: '1', readAs: 'program', inputName: 'warm-up.txt'}};
     corvalenWorker.handle(made, warmUp, readSync, () => {});
+    // A block for the largest output, written once so that it is faulted in now.
+    corvalenWorker.keepSpare(new Uint8Array(8 << 20).fill(1).buffer);
   }).catch(() => {
     engine = null;
   });

@@ -224,3 +224,12 @@ test('a file\'s bytes still being read are waited for, then recognised; a run wa
   await engine.recognise(Promise.reject(new Error('NotReadableError')), (found) => refused.push(found));
   assert.deepEqual(refused, [{ended: 'couldNotRun', message: 'NotReadableError'}]);
 });
+
+test('an output\'s block is handed back to the worker, unless it is gone already', () => {
+  const {made, make} = workers();
+  const engine = client.start(make);
+  const block = new ArrayBuffer(16);
+  engine.giveBack(block);
+  engine.giveBack(new ArrayBuffer(0));
+  assert.deepEqual(made[0].posted, [{kind: 'spare', buffer: block}]);
+});

@@ -173,3 +173,19 @@ test('a check and a recognition pass on what the engine says, with the preview\'
     {kind: 'recognise', run: 7, file: unreadable.file}, unreadable.readSync, (message) => posted.push(message));
   assert.deepEqual(posted, [{kind: 'recognised', run: 7, failed: true, unreadableHere: true}]);
 });
+
+test('the output goes out in a block that the page handed back, where one is large enough', () => {
+  const said = {corvalenConvert: {problems: [], report: report('readFailed', 0), recordsAt: 0, limits: {}}};
+  const small = new ArrayBuffer(8);
+  const large = new ArrayBuffer(64);
+  for (const buffer of [small, large]) handled(engineSaying(said), {kind: 'spare', buffer});
+  const [first] = handled(engineSaying(said), {kind: 'convert', run: 1, answers, outputName: 'o'});
+  assert.equal(first.message.output.buffer, large);
+  assert.equal(decode(first.message.output), '\n \t 10.00 \t 1e-3');
+  assert.ok(first.transfer.includes(large));
+  // The small one stays, and without a block that fits, the output gets fresh memory.
+  const [second] = handled(engineSaying(said), {kind: 'convert', run: 2, answers, outputName: 'o'});
+  assert.notEqual(second.message.output.buffer, small);
+  assert.equal(second.message.output.buffer.byteLength, 16);
+  handled(engineSaying(said), {kind: 'spare', buffer: large});
+});
