@@ -144,9 +144,12 @@ JsonText gJson;
 bool gConverted = false;
 bool gGathered = false;
 
+// Text that the worker passed, "" for none (ccall passes null for it).
+std::string_view text(const char* given) { return given == nullptr ? std::string_view() : std::string_view(given); }
+
 // The kind named `name`, or `fallback` for a name that no kind has.
 template <class Kind>
-Kind kindNamed(const char* name, Kind fallback) {
+Kind kindNamed(std::string_view name, Kind fallback) {
     for (const KindName<Kind>& named : kindNames<Kind>()) {
         if (named.name == name) return named.kind;
     }
@@ -168,10 +171,10 @@ struct ReadAnswers {
 ReadAnswers readAnswers(const char* headerLines, const char* resolution, int amplitude, const char* readAs) {
     ReadAnswers read;
     Request& request = read.request;
-    request.reading.as = kindNamed(readAs, ReadAs::Program);
+    request.reading.as = kindNamed(text(readAs), ReadAs::Program);
     request.amplitude = amplitude == 1 ? AmplitudeFormat::Peak : AmplitudeFormat::Rms;
-    read.problems.headerLines = headerLinesFromText(headerLines, request.headerLines);
-    read.problems.resolution = resolutionFromText(resolution, request.resolution);
+    read.problems.headerLines = headerLinesFromText(text(headerLines), request.headerLines);
+    read.problems.resolution = resolutionFromText(text(resolution), request.resolution);
     if (read.problems.headerLines == RequestProblem::None && read.problems.resolution == RequestProblem::None) {
         read.problems.request = checkRequest(request);
     }
@@ -217,13 +220,13 @@ const char* corvalenCheck(const char* headerLines, const char* resolution, int a
         gJson.null();
     }
     gJson.key("proposedOutputName");
-    if (read.problems.resolution == RequestProblem::None && inputName[0] != '\0') {
+    if (read.problems.resolution == RequestProblem::None && !text(inputName).empty()) {
         // The resolution as the user wrote it, without the white space around it.
-        std::string_view written = resolution;
+        std::string_view written = text(resolution);
         const auto space = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
         while (!written.empty() && space(written.front())) written.remove_prefix(1);
         while (!written.empty() && space(written.back())) written.remove_suffix(1);
-        gJson.string(proposedOutputName(inputName, written, read.request.reading.as != ReadAs::Program));
+        gJson.string(proposedOutputName(text(inputName), written, read.request.reading.as != ReadAs::Program));
     } else {
         gJson.null();
     }
@@ -289,7 +292,8 @@ const char* corvalenConvert(const char* headerLines, const char* resolution, int
     } else {
         FileSlices file;
         ByteSink console(gConsole, engine->consoleBuffer, sizeof engine->consoleBuffer);
-        run = convertTranscribed(read.request, file, gOutput, engine->conversion, console, inputName, outputName);
+        run = convertTranscribed(read.request, file, gOutput, engine->conversion, console, text(inputName),
+                                 text(outputName));
         gConverted = run.report.end == RunEnd::Done;
     }
     writeConversion(gJson, run);
