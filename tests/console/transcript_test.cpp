@@ -85,6 +85,39 @@ TEST(Transcript, IsTheProgramsConsoleTextOnEveryWayARunEnds) {
     }
 }
 
+// The page keeps one ConversionMemory for every conversion: a run must give
+// what it gives in fresh memory, whatever ran in that memory before it.
+TEST(Transcript, OneMemoryServesRunAfterRunAsFreshMemoryDoes) {
+    std::string many;
+    for (int i = 1; i <= 3000; ++i) many += std::to_string(i * 2) + " " + std::to_string(i % 7) + "\n";
+    many += "5 3\n7";  // a fall, then a lone frequency: its amplitude is 0
+    const struct {
+        std::string file;
+        Request request;
+    } runs[] = {
+        {many, Request{Reading{}, 0, AmplitudeFormat::Peak, 0.05}},
+        {"Hz EU\n10 1\n20 2\n25 0.5\n", Request{Reading{}, 1, AmplitudeFormat::Rms, 10.0}},
+        {"Hz;EU\n1;2\n3;4\n", Request{Reading{ReadAs::Recognised}, 1, AmplitudeFormat::Rms, 1.0}},
+        {"12 1\n", Request{Reading{}, 0, AmplitudeFormat::Rms, 100.0}},
+        {many, Request{Reading{}, 0, AmplitudeFormat::Peak, 0.05}},
+    };
+    auto kept = std::make_unique<ConversionMemory>();
+    for (const auto& run : runs) {
+        testing::MemoryFile input(run.file), output;
+        const Transcribed again = transcribe(input, output, run.request, *kept);
+        auto fresh = std::make_unique<ConversionMemory>();
+        testing::MemoryFile freshInput(run.file), freshOutput;
+        const Transcribed first = transcribe(freshInput, freshOutput, run.request, *fresh);
+        EXPECT_EQ(again.console, first.console) << run.file.substr(0, 20);
+        EXPECT_EQ(again.output, first.output) << run.file.substr(0, 20);
+        EXPECT_EQ(again.run.report.points, first.run.report.points);
+        EXPECT_EQ(again.run.report.account.energy(), first.run.report.account.energy());
+        for (int c = 0; c < kPointClasses; ++c) {
+            EXPECT_EQ(again.run.report.account.classes[c].points, first.run.report.account.classes[c].points) << c;
+        }
+    }
+}
+
 TEST(Transcript, TheRecordsStandWhereTheConsoleEchoesThem) {
     auto memory = std::make_unique<ConversionMemory>();
     testing::MemoryFile input("10 1\n20 2\n");
