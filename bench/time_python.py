@@ -16,6 +16,10 @@ its median printed, with each timing's median:
   standard input, its console text sent to /dev/null, waited for) on the
   same file with the same answers; both outputs must be the same bytes.
 
+Last it says which of the package's aims the medians meet: read_spectrum
+at least 4 times as fast as np.loadtxt (8 times in %.18e), and convert no
+slower than the program's whole run.
+
 The package must be importable (run this with the interpreter of the
 virtual environment it is installed in), and the program built.
 
@@ -70,7 +74,7 @@ def main() -> None:
     program = os.path.join(build, "corvalen")
     if not os.access(program, os.X_OK):
         sys.exit("%s is missing: build the program first" % program)
-    warnings.simplefilter("error", corvalen.ReadingWarning)  # the largest input reads without one
+    warnings.simplefilter("error")  # the largest input reads and converts without a warning
     with tempfile.TemporaryDirectory(prefix="corvalen-python-bench-") as work:
         analyser = os.path.join(work, "largest.txt")
         numpy_text = os.path.join(work, "largest_numpy.txt")
@@ -113,6 +117,10 @@ def main() -> None:
     print("auto / plain reading:         %.2f" % ratio("read_spectrum auto", "read_spectrum"))
     print("the same, semicolons:         %.2f" % ratio("read_spectrum auto, semicolons", "read_spectrum"))
     print("convert / program's run:      %.2f" % ratio("convert", "program"))
+    aims = [("read_spectrum 4 times np.loadtxt", ratio("np.loadtxt", "read_spectrum") >= 4.0),
+            ("8 times in %.18e", ratio("np.loadtxt %.18e", "read_spectrum %.18e") >= 8.0),
+            ("convert no slower than the program", ratio("convert", "program") <= 1.0)]
+    print("aims:                         " + "; ".join("%s: %s" % (aim, "met" if met else "MISSED") for aim, met in aims))
 
 
 if __name__ == "__main__":

@@ -130,6 +130,7 @@ void sayRunEnd(ByteSink& console, const RunReport& report, std::string_view inpu
         case RunEnd::InputNotOpened:
         case RunEnd::OutputIsInput:
         case RunEnd::OutputNotOpened: return;  // the dialogue's, told there
+        case RunEnd::ColumnNotPicked: return;  // a pick of a column, which the console's answers cannot make
     }
 }
 

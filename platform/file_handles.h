@@ -17,6 +17,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "rebin/byte_stream.h"
 
@@ -36,6 +37,16 @@ bool writeText(Handle handle, const char* data, std::size_t size, int& error);
 // Closes the handle, which is then gone whatever the result; false when the
 // system reports a failure.
 bool closeHandle(Handle handle);
+
+// Where the handle's next read or write takes place, in bytes from the
+// file's start; false for a file without such a place (a pipe, a terminal).
+bool handlePosition(Handle handle, std::int64_t& at);
+
+// Moves the handle's place to `at` bytes from the file's start.
+bool moveHandle(Handle handle, std::int64_t at, int& error);
+
+// Whether `name` names the file open in `handle`, by the file's identity.
+bool handleIsNamed(Handle handle, const std::string& name);
 
 // The handle behind the number by which the C runtime knows a file.
 Handle handleOfDescriptor(int descriptor);

@@ -36,6 +36,16 @@ bool BorrowedFile::writeAll(const char* data, std::size_t size) {
     return writeBytes(handle_, data, size, error_);
 }
 
+bool BorrowedFile::position(std::int64_t& at) const { return handlePosition(handle_, at); }
+
+bool BorrowedFile::moveTo(std::int64_t at) { return moveHandle(handle_, at, error_); }
+
+bool isSameFile(const File& open, const std::string& name) {
+    return open.isOpen() && handleIsNamed(open.handle_, name);
+}
+
+bool isSameFile(const BorrowedFile& open, const std::string& name) { return handleIsNamed(open.handle_, name); }
+
 namespace {
 
 // The process's, not this program's: never closed here, and its handle is

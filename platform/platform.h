@@ -60,6 +60,7 @@ private:
     friend File openForReading(const std::string& name);
     friend File openForWriting(const std::string& name);
     friend bool isSameFile(const File& open, const std::string& name);
+    friend bool handleIsNamed(Handle handle, const std::string& name);  // owns the named file it opens
     friend int waitForKey();
 
     Handle handle_ = kNoHandle;
@@ -79,10 +80,20 @@ public:
     Result readSome(char* into, std::size_t capacity) override;
     bool writeAll(const char* data, std::size_t size) override;
 
-    // The system's error number of the first failed read or write, or 0.
+    // Where the next read or write takes place, in bytes from the file's
+    // start; false for a file that has no such place (a pipe, a terminal),
+    // which can only be read on. A caller that must leave the file where it
+    // found it asks before it reads.
+    bool position(std::int64_t& at) const;
+    // Moves the place to `at`; false, with the error kept, when the system refuses.
+    bool moveTo(std::int64_t at);
+
+    // The system's error number of the first failed read, write or move, or 0.
     int error() const { return error_; }
 
 private:
+    friend bool isSameFile(const BorrowedFile& open, const std::string& name);
+
     std::intptr_t handle_;
     int error_ = 0;
 };
@@ -96,8 +107,10 @@ File openForReading(const std::string& name);
 File openForWriting(const std::string& name);
 
 // Whether `name` names the file that is open in `open` (another spelling of
-// its path, a link), decided by the file's identity, not by its name.
+// its path, a link), decided by the file's identity, not by its name: the
+// program's own input, or one that Python opened.
 bool isSameFile(const File& open, const std::string& name);
+bool isSameFile(const BorrowedFile& open, const std::string& name);
 
 // The process's standard streams, which it does not own and never closes.
 // Standard output is in text mode, like the output file.

@@ -96,13 +96,24 @@ File openForWriting(const std::string& name) {
 
 // Any name of the same file (relative path, symbolic or hard link) is the
 // same device and inode.
-bool isSameFile(const File& open, const std::string& name) {
+bool handleIsNamed(Handle handle, const std::string& name) {
     struct stat named {}, opened {};
-    if (!open.isOpen() || ::stat(name.c_str(), &named) != 0 ||
-        ::fstat(descriptorOf(open.handle_), &opened) != 0) {
-        return false;
-    }
+    if (::stat(name.c_str(), &named) != 0 || ::fstat(descriptorOf(handle), &opened) != 0) return false;
     return named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
+}
+
+// A pipe, a socket or a terminal has no place: lseek refuses them (ESPIPE).
+bool handlePosition(Handle handle, std::int64_t& at) {
+    const off_t now = ::lseek(descriptorOf(handle), 0, SEEK_CUR);
+    if (now < 0) return false;
+    at = now;
+    return true;
+}
+
+bool moveHandle(Handle handle, std::int64_t at, int& error) {
+    if (::lseek(descriptorOf(handle), static_cast<off_t>(at), SEEK_SET) >= 0) return true;
+    if (error == 0) error = errno;
+    return false;
 }
 
 void* runMemory(std::size_t bytes) {

@@ -169,9 +169,9 @@ File openForWriting(const std::string& name) {
 
 // The named file is opened for no access at all, which every sharing mode
 // allows; a folder opens too, and is then simply another file.
-bool isSameFile(const File& open, const std::string& name) {
+bool handleIsNamed(Handle handle, const std::string& name) {
     BY_HANDLE_FILE_INFORMATION opened{}, named{};
-    if (!open.isOpen() || !identityOf(handleOf(open.handle_), opened)) return false;
+    if (!identityOf(handleOf(handle), opened)) return false;
     const std::wstring wide = wideName(name);
     if (wide.empty()) return false;
     const File other(valueOf(CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
@@ -179,6 +179,26 @@ bool isSameFile(const File& open, const std::string& name) {
     if (!other.isOpen() || !identityOf(handleOf(other.handle_), named)) return false;
     return opened.dwVolumeSerialNumber == named.dwVolumeSerialNumber &&
            opened.nFileIndexHigh == named.nFileIndexHigh && opened.nFileIndexLow == named.nFileIndexLow;
+}
+
+// Only a file on a disk has a place; the pointer functions would answer
+// for a pipe or a console too, with a place that means nothing.
+bool handlePosition(Handle handle, std::int64_t& at) {
+    LARGE_INTEGER now{};
+    if (GetFileType(handleOf(handle)) != FILE_TYPE_DISK ||
+        !SetFilePointerEx(handleOf(handle), LARGE_INTEGER{}, &now, FILE_CURRENT)) {
+        return false;
+    }
+    at = now.QuadPart;
+    return true;
+}
+
+bool moveHandle(Handle handle, std::int64_t at, int& error) {
+    LARGE_INTEGER to{};
+    to.QuadPart = at;
+    if (SetFilePointerEx(handleOf(handle), to, nullptr, FILE_BEGIN)) return true;
+    if (error == 0) error = static_cast<int>(GetLastError());
+    return false;
 }
 
 // Committed memory comes zero-filled. Large pages need a privilege that a

@@ -2,6 +2,7 @@
 #include "python/file_object.h"
 
 #include <cstring>
+#include <string>
 #include <utility>
 
 namespace py = pybind11;
@@ -26,6 +27,9 @@ void FileObject::keepFailure() {
         throw;
     } catch (py::error_already_set& error) {
         failure_.emplace(std::move(error));
+    } catch (const py::builtin_exception& error) {
+        error.set_error();  // this module's own, as the class it names (ValueError, TypeError)
+        failure_.emplace();
     } catch (const std::exception& error) {
         // pybind11's own exceptions (a failed cast) become Python's.
         PyErr_SetString(PyExc_TypeError, error.what());
@@ -33,14 +37,37 @@ void FileObject::keepFailure() {
     }
 }
 
+namespace {
+
+// The object's own name where it has one (an open file's path), or its repr.
+std::string nameOf(const py::object& object) {
+    const py::object name = py::getattr(object, "name", py::none());
+    return py::isinstance<py::str>(name) ? name.cast<std::string>() : py::repr(object).cast<std::string>();
+}
+
+}  // namespace
+
+// The count that readinto returns is the only word on how many bytes it
+// placed: one beyond the view it was given would have the reader take
+// bytes from past the buffer, so it fails the read instead. The view is
+// released once read, so that an object that kept it cannot write into the
+// buffer later.
 ByteReader::Result FileObject::readSome(char* into, std::size_t capacity) {
     py::gil_scoped_acquire locked;
     if (failure_) return {0, true};
     try {
         if (readInto_) {
-            const py::object got = readInto_(py::memoryview::from_memory(into, static_cast<py::ssize_t>(capacity)));
+            const py::memoryview view = py::memoryview::from_memory(into, static_cast<py::ssize_t>(capacity));
+            const py::object got = readInto_(view);
+            view.attr("release")();
             if (got.is_none()) throw py::type_error("the file object would block: give it a blocking file");
-            return {got.cast<std::size_t>(), false};
+            const auto count = got.cast<long long>();
+            if (count < 0 || static_cast<unsigned long long>(count) > capacity) {
+                throw py::value_error(nameOf(object_) + ": readinto says it placed " + std::to_string(count) +
+                                      " bytes in a buffer of " + std::to_string(capacity) +
+                                      ": its data cannot be trusted, and it is not read");
+            }
+            return {static_cast<std::size_t>(count), false};
         }
         const py::object got = object_.attr("read")(capacity);
         const char* bytes = nullptr;
@@ -56,7 +83,11 @@ ByteReader::Result FileObject::readSome(char* into, std::size_t capacity) {
                                  ", not bytes: open the file in binary mode ('rb')");
         }
         const auto size = static_cast<std::size_t>(count);
-        if (size > capacity) throw py::value_error("the file object's read gave more bytes than it was asked for");
+        if (size > capacity) {
+            throw py::value_error(nameOf(object_) + ": read gave " + std::to_string(size) +
+                                  " bytes when it was asked for " + std::to_string(capacity) +
+                                  ": its data cannot be trusted, and it is not read");
+        }
         std::memcpy(into, bytes, size);
         return {size, false};
     } catch (const std::exception&) {

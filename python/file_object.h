@@ -35,8 +35,8 @@ public:
 
 private:
     // Called in a handler, with the lock held: keeps the exception being
-    // handled for raiseIfFailed, Python's own as it is and any other as a
-    // TypeError.
+    // handled for raiseIfFailed, Python's own as it is, this module's as
+    // the class it names, and any other as a TypeError.
     void keepFailure();
 
     pybind11::object object_;

@@ -17,12 +17,16 @@ static_assert(sizeof kByteOrderMark - 1 == ByteSource::kByteOrderMarkBytes);
 
 // The next piece from the reader after the first `kept` bytes of the
 // storage; false, with the end remembered, once the reader has nothing more.
+// A reader that claims more bytes than it had room for (a faulty one, or a
+// Python object's readinto) would have the scanners read past the storage:
+// its count is not believed, and the stream fails as on a failed read.
 bool ByteSource::readPiece(std::size_t kept) {
     if (readerEnded_) return false;
-    const ByteReader::Result got = file_->readSome(storage_ + kept, capacity_ - kept);
-    if (got.count == 0) {
+    const std::size_t room = capacity_ - kept;
+    const ByteReader::Result got = file_->readSome(storage_ + kept, room);
+    if (got.count == 0 || got.count > room) [[unlikely]] {
         readerEnded_ = true;
-        readerFailed_ = got.failed;
+        readerFailed_ = got.failed || got.count != 0;
         return false;
     }
     pos_ = storage_;

@@ -6,14 +6,30 @@
 namespace corvalen {
 
 RequestInput::RequestInput(const Reading& reading, ByteReader& file, ConversionMemory& memory) : reader_(&file) {
-    if (reading.as == ReadAs::Program) return;
     sample_ = readExportSample(file, memory.sample, sizeof memory.sample);
-    format_ = recogniseExport(sample_.bytes, sample_.wholeFile);
-    if (reading.as == ReadAs::Stated) {
-        format_.separator = reading.separator;
-        format_.decimalMark = reading.decimalMark;
-        format_.firstDataLine = 0;
+    const ExportFormat found = recogniseExport(sample_.bytes, sample_.wholeFile);
+    switch (reading.as) {
+        case ReadAs::Program:
+            // The bytes as they are: a format that changes none passes them through.
+            pairedAcross_ = columnsBeyondPair(found);
+            break;
+        case ReadAs::Stated:
+            // The columns are those of the stated layout, not of the one recognised.
+            format_ = recogniseExport(sample_.bytes, sample_.wholeFile, reading.separator, reading.decimalMark);
+            break;
+        case ReadAs::Recognised: format_ = found; break;
     }
+    // Names come from the line above the first data line.
+    asked_ = !reading.column.empty();
+    if (asked_) {
+        pick_ = pickColumn(sample_.bytes, format_, reading.column);
+        if (pick_.reason == ColumnPickReason::Picked) format_.magnitudeColumn = pick_.column;
+    } else {
+        pick_ = {ColumnPickReason::Picked, format_.magnitudeColumn};
+    }
+    // A stated layout holds from the first line on, and skips only the
+    // header lines that the request gives.
+    if (reading.as == ReadAs::Stated) format_.firstDataLine = 0;
     plain_.emplace(file, format_, memory.scratch, sizeof memory.scratch, sample_);
     reader_ = &*plain_;
 }
@@ -33,12 +49,24 @@ RunReport readFailed(RunReport report) {
     return report;
 }
 
-// The report of how the input is read, before anything of it is.
-RunReport readingReport(const Request& request, const RequestInput& text, std::int32_t headerLines) {
-    RunReport report;
+// What the report says of how the input is read, whatever else it says.
+void sayReading(RunReport& report, const Request& request, const RequestInput& text, std::int32_t headerLines) {
     report.readAs = request.reading.as;
     report.format = text.format();
     report.headerLines = headerLines;
+    report.columnAsked = text.columnAsked();
+    report.columnPick = text.columnPick();
+    report.pairedAcross = text.pairedAcross();
+}
+
+// A column asked for that is no magnitude column of the export ends the
+// request before anything is read from the data.
+bool columnRefused(const RequestInput& text) { return text.columnPick().reason != ColumnPickReason::Picked; }
+
+RunReport refusedColumn(const Request& request, const RequestInput& text, std::int32_t headerLines) {
+    RunReport report;
+    report.end = RunEnd::ColumnNotPicked;
+    sayReading(report, request, text, headerLines);
     return report;
 }
 
@@ -74,24 +102,28 @@ RunReport convertRequest(const Request& request, ByteReader& input, ByteWriter& 
                          ConversionStages& stages) {
     RequestInput text(request.reading, input, memory);
     const std::int32_t headerLines = text.headerLines(request.headerLines);
+    if (columnRefused(text)) return refusedColumn(request, text, headerLines);
     ByteSource source(text.reader(), memory.inputBuffer, sizeof memory.inputBuffer);
     ByteSink sink(output, memory.outputBuffer, sizeof memory.outputBuffer);
     RunReport report = convertSpectrum(source, sink, request, headerLines, memory.spectrum, memory.bands, stages);
-    report.format = text.format();
-    report.headerLines = headerLines;
+    sayReading(report, request, text, headerLines);
+    judge(report);
     return report;
 }
 
 RunReport readRequest(const Request& request, ByteReader& input, ConversionMemory& memory) {
     RequestInput text(request.reading, input, memory);
     const std::int32_t headerLines = text.headerLines(request.headerLines);
+    if (columnRefused(text)) return refusedColumn(request, text, headerLines);
     ByteSource source(text.reader(), memory.inputBuffer, sizeof memory.inputBuffer);
     skipHeaderLines(source, headerLines);
-    if (source.failed()) return readFailed(readingReport(request, text, headerLines));
-    RunReport report = readSpectrum(source, request.amplitude, memory.spectrum);
-    report.readAs = request.reading.as;
-    report.format = text.format();
-    report.headerLines = headerLines;
+    RunReport report;
+    if (source.failed()) {
+        report = readFailed({});
+    } else {
+        report = readSpectrum(source, request.amplitude, memory.spectrum);
+    }
+    sayReading(report, request, text, headerLines);
     judge(report);
     return report;
 }

@@ -27,6 +27,7 @@
 #include "rebin/band_report.h"
 #include "rebin/byte_sink.h"
 #include "rebin/byte_source.h"
+#include "rebin/export_columns.h"
 #include "rebin/export_format.h"
 #include "rebin/frequency_order.h"
 #include "rebin/plain_text_reader.h"
@@ -71,20 +72,27 @@ struct ConversionMemory {
 };
 
 // The input's text for the byte source: the file itself, as the program
-// reads it, or its export written plainly. The encoding is always the one
-// found in the first bytes, whatever the request states: it has no other
-// reading. It keeps what it was given for as long as it reads.
+// reads it, or its export written plainly, of several magnitude columns
+// the one picked. The encoding is always the one found in the first bytes,
+// whatever the request states: it has no other reading. The file's first
+// bytes are read and recognised also where the program's reading takes
+// them as they are, so that a file of more than two columns, whose numbers
+// that reading pairs across them, is told. It keeps what it was given for
+// as long as it reads.
 class RequestInput {
 public:
-    // Reads the first bytes of an export into the memory's sample.
+    // Reads the file's first bytes into the memory's sample.
     RequestInput(const Reading& reading, ByteReader& file, ConversionMemory& memory);
     RequestInput(const RequestInput&) = delete;
     RequestInput& operator=(const RequestInput&) = delete;
 
     ByteReader& reader() { return *reader_; }
     const ExportFormat& format() const { return format_; }
-    // Whether a read of the first bytes failed, which the byte source then meets again.
-    bool sampleFailed() const { return sample_.failed; }
+    // Whether a column was asked for, which one, and whether it is read.
+    bool columnAsked() const { return asked_; }
+    const ColumnPick& columnPick() const { return pick_; }
+    // Read as the program reads it, a file of more than two columns.
+    const ColumnsBeyondPair& pairedAcross() const { return pairedAcross_; }
     // The header lines to skip for the request's count: those above the
     // first data line where the request leaves them to the file. The
     // format's first data line is 0 for the program's reading, a stated
@@ -95,18 +103,22 @@ private:
     ByteReader* reader_;
     ExportFormat format_;
     ExportSample sample_;
-    std::optional<PlainTextReader> plain_;  // for an export
+    bool asked_ = false;
+    ColumnPick pick_{ColumnPickReason::Picked, 1};
+    ColumnsBeyondPair pairedAcross_;
+    std::optional<PlainTextReader> plain_;
 };
 
 // Converts one request's input into its output, which is flushed, not
-// closed. The report's end is Done, ReadFailed (nothing was written) or
-// WriteFailed; the request is taken as it is (the caller checks it, or, as
-// the console does, passes every answer on).
+// closed. The report's end is Done, ReadFailed (nothing was written),
+// WriteFailed, or ColumnNotPicked (nothing was read after the first bytes,
+// nothing written); the request is taken as it is (the caller checks it,
+// or, as the console does, passes every answer on).
 RunReport convertRequest(const Request& request, ByteReader& input, ByteWriter& output, ConversionMemory& memory,
                          ConversionStages& stages);
 
 // Reads one request's input into memory.spectrum, without the grid: the
-// report's end is Done or ReadFailed.
+// report's end is Done, ReadFailed or ColumnNotPicked.
 RunReport readRequest(const Request& request, ByteReader& input, ConversionMemory& memory);
 
 // The stages after the input is open, over the streams the caller made (the

@@ -12,6 +12,7 @@
 #include <span>
 #include <string_view>
 
+#include "rebin/export_columns.h"
 #include "rebin/export_format.h"
 #include "rebin/request.h"
 #include "rebin/run_report.h"
@@ -38,7 +39,7 @@ std::span<const KindName<Kind>> kindNames();
 CORVALEN_KIND_NAMES(RunEnd, {RunEnd::Done, "done"}, {RunEnd::NoMemory, "noMemory"},
                     {RunEnd::InputNotOpened, "inputNotOpened"}, {RunEnd::OutputIsInput, "outputIsInput"},
                     {RunEnd::OutputNotOpened, "outputNotOpened"}, {RunEnd::ReadFailed, "readFailed"},
-                    {RunEnd::WriteFailed, "writeFailed"})
+                    {RunEnd::WriteFailed, "writeFailed"}, {RunEnd::ColumnNotPicked, "columnNotPicked"})
 CORVALEN_KIND_NAMES(WarningKind, {WarningKind::StoppedAtText, "stoppedAtText"},
                     {WarningKind::TooManyPoints, "tooManyPoints"}, {WarningKind::FrequenciesFall, "frequenciesFall"})
 CORVALEN_KIND_NAMES(PointClass, {PointClass::Reported, "reported"}, {PointClass::BelowFloor, "belowFloor"},
@@ -49,7 +50,9 @@ CORVALEN_KIND_NAMES(Shortfall, {Shortfall::NoPointRead, "noPointRead"}, {Shortfa
                     {Shortfall::EnergyAfterStop, "energyAfterStop"},
                     {Shortfall::EnergyBelowFirstBand, "energyBelowFirstBand"},
                     {Shortfall::EnergyPastReportEnd, "energyPastReportEnd"},
-                    {Shortfall::NoEnergyAboveFloor, "noEnergyAboveFloor"})
+                    {Shortfall::NoEnergyAboveFloor, "noEnergyAboveFloor"},
+                    {Shortfall::ColumnsPairedAcross, "columnsPairedAcross"},
+                    {Shortfall::OtherColumnsUnread, "otherColumnsUnread"})
 CORVALEN_KIND_NAMES(ReadAs, {ReadAs::Program, "program"}, {ReadAs::Stated, "stated"},
                     {ReadAs::Recognised, "recognised"})
 CORVALEN_KIND_NAMES(TextEncoding, {TextEncoding::Utf8, "utf8"},
@@ -60,6 +63,11 @@ CORVALEN_KIND_NAMES(ColumnSeparator, {ColumnSeparator::WhiteSpace, "whiteSpace"}
 CORVALEN_KIND_NAMES(DecimalMark, {DecimalMark::Point, "point"}, {DecimalMark::Comma, "comma"})
 CORVALEN_KIND_NAMES(DataLines, {DataLines::NotFound, "notFound"}, {DataLines::OneWay, "oneWay"},
                     {DataLines::Mixed, "mixed"})
+CORVALEN_KIND_NAMES(ColumnPickReason, {ColumnPickReason::Picked, "picked"}, {ColumnPickReason::NoColumns, "noColumns"},
+                    {ColumnPickReason::NoHeaderNames, "noHeaderNames"}, {ColumnPickReason::NoSuchName, "noSuchName"},
+                    {ColumnPickReason::NameTwice, "nameTwice"}, {ColumnPickReason::OutOfRange, "outOfRange"},
+                    {ColumnPickReason::FrequencyColumn, "frequencyColumn"},
+                    {ColumnPickReason::IndexColumn, "indexColumn"})
 CORVALEN_KIND_NAMES(RequestProblem, {RequestProblem::None, "none"},
                     {RequestProblem::HeaderLinesNotWhole, "headerLinesNotWhole"},
                     {RequestProblem::HeaderLinesNegative, "headerLinesNegative"},
@@ -67,9 +75,10 @@ CORVALEN_KIND_NAMES(RequestProblem, {RequestProblem::None, "none"},
                     {RequestProblem::ResolutionNotNumber, "resolutionNotNumber"},
                     {RequestProblem::ResolutionNotFinite, "resolutionNotFinite"},
                     {RequestProblem::ResolutionNotAboveZero, "resolutionNotAboveZero"},
-                    {RequestProblem::SeparatorIsDecimalMark, "separatorIsDecimalMark"})
-CORVALEN_KIND_NAMES(RequestField, {RequestField::HeaderLines, "headerLines"},
-                    {RequestField::Resolution, "resolution"}, {RequestField::Reading, "reading"})
+                    {RequestProblem::SeparatorIsDecimalMark, "separatorIsDecimalMark"},
+                    {RequestProblem::ColumnWithoutExport, "columnWithoutExport"})
+CORVALEN_KIND_NAMES(RequestField, {RequestField::HeaderLines, "headerLines"}, {RequestField::Resolution, "resolution"},
+                    {RequestField::Reading, "reading"})
 
 #undef CORVALEN_KIND_NAMES
 

@@ -1,43 +1,46 @@
-// The plain reading of an export: the sample first, then the rest, decoded from UTF-16 where needed, with its separators and decimal commas changed.
+// The plain reading of an export: the sample first, then the rest, decoded from UTF-16 where needed, of several columns the two read, with its separators and decimal commas changed.
 #include "rebin/plain_text_reader.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <limits>
 #include <string_view>
 
+#include "rebin/byte_masks.h"
+#include "rebin/export_text.h"
+
 namespace corvalen {
 namespace {
 
-constexpr std::uint32_t kReplacement = 0xFFFD;
+constexpr std::uint32_t kReplacement = kReplacementCharacter;
 
-bool isHighSurrogate(std::uint32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
-bool isLowSurrogate(std::uint32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+// Whether a line that begins with a byte begins with text: no digit, sign,
+// decimal mark, separator, blank or line end. A table, looked up once a line.
+struct TextStarts {
+    bool byByte[256] = {};
+    constexpr TextStarts() {
+        for (bool& text : byByte) text = true;
+        for (const char c : std::string_view("0123456789+-.,; \t\r\n")) byByte[static_cast<unsigned char>(c)] = false;
+    }
+};
+constexpr TextStarts kTextStarts;
+bool beginsText(char c) { return kTextStarts.byByte[static_cast<unsigned char>(c)]; }
 
-// UTF-8 of a code point that is not a surrogate; returns its length.
-std::size_t encodeUtf8(std::uint32_t c, char* out) {
-    if (c < 0x80) {
-        out[0] = static_cast<char>(c);
-        return 1;
+// The `count` bytes of a kept column at `from` moved back to `out`, in the
+// same buffer: in 16-byte pieces where `inPieces` says that they neither
+// reach the bytes still to be read nor read beyond the buffer's end, and
+// exactly elsewhere.
+constexpr std::size_t kPiece = 16;
+char* moveKept(char* out, const char* from, std::size_t count, bool inPieces) {
+    if (inPieces) {
+        for (std::size_t i = 0; i < count; i += kPiece) std::memcpy(out + i, from + i, kPiece);
+    } else {
+        std::memmove(out, from, count);
     }
-    if (c < 0x800) {
-        out[0] = static_cast<char>(0xC0 | (c >> 6));
-        out[1] = static_cast<char>(0x80 | (c & 0x3F));
-        return 2;
-    }
-    if (c < 0x10000) {
-        out[0] = static_cast<char>(0xE0 | (c >> 12));
-        out[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out[2] = static_cast<char>(0x80 | (c & 0x3F));
-        return 3;
-    }
-    out[0] = static_cast<char>(0xF0 | (c >> 18));
-    out[1] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out[2] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out[3] = static_cast<char>(0x80 | (c & 0x3F));
-    return 4;
+    return out + count;
 }
 
 // A reader of nothing, behind a sample that is the whole file.
@@ -77,6 +80,23 @@ PlainTextReader::PlainTextReader(ByteReader& rest, const ExportFormat& format, c
         sample_ = {};
         restEnded_ = restFailed_ = true;
     }
+    selects_ = selectsColumns(format);
+    if (selects_) {
+        if (!isMagnitudeColumn(format, format.magnitudeColumn)) {
+            sample_ = {};
+            restEnded_ = restFailed_ = true;
+        }
+        separated_ = format.separator != ColumnSeparator::WhiteSpace;
+        boundary1_ = boundary2_ = format.separator == ColumnSeparator::Semicolon ? ';' : ',';
+        if (!separated_) {
+            boundary1_ = ' ';
+            boundary2_ = '\t';
+        }
+        if (format.firstDataLine <= 0) markBytes_ = 0;
+        const std::uint64_t first = separated_ ? 0 : 1;
+        frequencyField_ = first + static_cast<std::uint64_t>(frequencyColumn(format));
+        magnitudeField_ = first + static_cast<std::uint64_t>(std::max(format.magnitudeColumn, 0));
+    }
     const bool commaDecimal = format.decimalMark == DecimalMark::Comma;
     switch (format.separator) {
     case ColumnSeparator::WhiteSpace:
@@ -101,21 +121,26 @@ PlainTextReader::PlainTextReader(ByteReader& rest, const ExportFormat& format, c
     }
 }
 
+// Where the columns left out fill a whole piece, nothing of it is handed
+// on, and the next is read: only the end hands on no bytes.
 ByteReader::Result PlainTextReader::readSome(char* into, std::size_t capacity) {
     switch (work_) {
     case Work::PassThrough:
         return readRaw(into, capacity);
-    case Work::Change: {
-        const Result got = readRaw(into, capacity);
-        change(into, got.count);
-        return got;
-    }
-    case Work::DecodeAndChange: {
-        const std::size_t count = decode(into, capacity);
-        change(into, count);
-        if (count > 0) return {count, false};
-        return {0, restFailed_};
-    }
+    case Work::Change:
+        for (;;) {
+            const Result got = readRaw(into, capacity);
+            if (got.count == 0) return got;
+            const std::size_t count = change(into, got.count);
+            if (count > 0) return {count, false};
+        }
+    case Work::DecodeAndChange:
+        for (;;) {
+            const std::size_t decoded = decode(into, capacity);
+            if (decoded == 0) return {0, restFailed_};
+            const std::size_t count = change(into, decoded);
+            if (count > 0) return {count, false};
+        }
     }
     return {0, false};
 }
@@ -137,24 +162,124 @@ ByteReader::Result PlainTextReader::readRaw(char* into, std::size_t capacity) {
     return got;
 }
 
-// Passes over the lines above the data, then changes each byte by the
-// format's rule: a select per byte, which the compiler makes into vector
-// compares where the processor has them.
-void PlainTextReader::change(char* bytes, std::size_t count) {
-    if (!changes_) return;
+// Passes over the lines above the data, then keeps the columns read, then
+// changes each byte kept by the format's rule: a select per byte, which the
+// compiler makes into vector compares where the processor has them. Returns
+// the count of bytes handed on.
+std::size_t PlainTextReader::change(char* bytes, std::size_t count) {
+    if (!changes_ && !selects_) return count;
     char* at = bytes;
-    char* const end = bytes + count;
+    char* end = bytes + count;
     while (linesToData_ > 0) {
         void* lineFeed = std::memchr(at, '\n', static_cast<std::size_t>(end - at));
-        if (lineFeed == nullptr) return;
+        if (lineFeed == nullptr) return count;
         at = static_cast<char*>(lineFeed) + 1;
         --linesToData_;
     }
-    const char from1 = from1_, to1 = to1_, from2 = from2_, to2 = to2_;
+    if (selects_) end = at + selectColumns(at, static_cast<std::size_t>(end - at));
+    if (changes_) {
+        const char from1 = from1_, to1 = to1_, from2 = from2_, to2 = to2_;
+        for (char* c = at; c != end; ++c) *c = *c == from1 ? to1 : *c == from2 ? to2 : *c;
+    }
+    return static_cast<std::size_t>(end - bytes);
+}
+
+// Keeps, of the data bytes in place, those of the two columns read and every
+// line feed, and the whole of a line that begins with text; returns how
+// many. A byte begins a new column after a separator, or between
+// white-space columns where it is no blank and the byte before was one; a
+// line feed begins a new line. The 64-byte masks give the same beginnings
+// as the bytes one at a time: bit i of `starts` where byte i begins a
+// column, the byte before the 64 carried in.
+std::size_t PlainTextReader::selectColumns(char* bytes, std::size_t count) {
+    // In locals: a store of a char may alias the members.
+    const bool separated = separated_;
+    const char boundary1 = boundary1_, boundary2 = boundary2_;
+    const std::uint64_t frequencyField = frequencyField_, magnitudeField = magnitudeField_;
+    const auto bitOf = [](std::uint64_t f) { return f < 64 ? std::uint64_t{1} << f : 0; };
+    const std::uint64_t keptBits = bitOf(frequencyField) | bitOf(magnitudeField);
+    const auto keeps = [=](std::uint64_t field) {
+        if (field < 64) [[likely]] return ((keptBits >> field) & 1) != 0;
+        return field == frequencyField || field == magnitudeField || field >= kTextLine;
+    };
+    const char* at = bytes;
+    const char* const end = bytes + count;
+    char* out = bytes;
+    std::uint64_t field = field_;
+    bool carry = carry_;
+    bool lineStart = lineStart_;
+    // A mark's bytes, kept; cut short, they begin a line of text.
+    constexpr std::string_view kMark = "\xEF\xBB\xBF";
+    for (; markBytes_ < static_cast<int>(kMark.size()) && at != end; ++at) {
+        if (*at != kMark[static_cast<std::size_t>(markBytes_)]) {
+            if (markBytes_ > 0) field = kTextLine;
+            lineStart = markBytes_ == 0;
+            markBytes_ = static_cast<int>(kMark.size());
+            break;
+        }
+        *out++ = *at;
+        ++markBytes_;
+    }
+    // The kept bytes move back, never over a byte still to be read.
+    while (end - at >= kMaskBytes) {
+        const ByteMasks masks = byteMasks(at, boundary1, boundary2);
+        std::uint64_t starts;
+        if (separated) {
+            starts = (masks.either << 1) | std::uint64_t{carry};
+            carry = (masks.either >> 63) != 0;
+        } else {
+            const std::uint64_t text = ~(masks.either | masks.lineFeeds);
+            starts = text & ~((text << 1) | std::uint64_t{carry});
+            carry = (text >> 63) != 0;
+        }
+        if (lineStart && beginsText(at[0])) field = kTextLine;
+        lineStart = false;
+        // The output never passes the byte being read, so a gap of a piece
+        // before the 64 bytes stays one within them.
+        const bool inPieces = at - out >= static_cast<std::ptrdiff_t>(kPiece) &&
+                              end - at >= static_cast<std::ptrdiff_t>(kMaskBytes + kPiece);
+        unsigned from = 0;
+        for (std::uint64_t events = starts | masks.lineFeeds; events != 0; events &= events - 1) {
+            const auto to = static_cast<unsigned>(std::countr_zero(events));
+            if (keeps(field)) out = moveKept(out, at + from, to - from, inPieces);
+            if (((masks.lineFeeds >> to) & 1) != 0) {
+                *out++ = '\n';
+                from = to + 1;
+                lineStart = from == kMaskBytes;
+                field = !lineStart && beginsText(at[from]) ? kTextLine : 0;
+            } else {
+                ++field;
+                from = to;
+            }
+        }
+        if (keeps(field)) out = moveKept(out, at + from, kMaskBytes - from, inPieces);
+        at += kMaskBytes;
+    }
     for (; at != end; ++at) {
         const char c = *at;
-        *at = c == from1 ? to1 : c == from2 ? to2 : c;
+        if (c == '\n') {
+            *out++ = c;
+            field = 0;
+            carry = false;
+            lineStart = true;
+            continue;
+        }
+        if (lineStart && beginsText(c)) field = kTextLine;
+        lineStart = false;
+        if (separated) {
+            field += std::uint64_t{carry};
+            carry = c == boundary1;
+        } else {
+            const bool text = c != boundary1 && c != boundary2;
+            field += std::uint64_t{text && !carry};
+            carry = text;
+        }
+        if (keeps(field)) *out++ = c;
     }
+    field_ = field;
+    carry_ = carry;
+    lineStart_ = lineStart;
+    return static_cast<std::size_t>(out - bytes);
 }
 
 std::uint32_t PlainTextReader::unitAt(const unsigned char* at) const {

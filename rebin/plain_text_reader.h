@@ -1,9 +1,10 @@
-// Hands on an export's bytes as the plain text that the reader reads: UTF-16 decoded to UTF-8, separators as spaces, decimal commas as full stops.
+// Hands on an export's bytes as the plain text that the reader reads: UTF-16 decoded to UTF-8, the frequency and one magnitude column of several, separators as spaces, decimal commas as full stops.
 //
 // The reader takes numbers separated by white space, with full stops, in
-// one-byte text, and that stays so; the page and the Python package put this
-// reader between the file and the byte source instead, for the format that
-// recognition found (export_format.h) or that the user stated.
+// one-byte text, two at a time, and that stays so; the page and the Python
+// package put this reader between the file and the byte source instead, for
+// the format that recognition found (export_format.h) or that the user
+// stated, and the magnitude column picked (export_columns.h).
 //
 // Why it is shaped so:
 // - Every change keeps the line numbers of the user's file, so that the
@@ -13,6 +14,21 @@
 //   return (its byte-order mark becomes UTF-8's, which the reader passes
 //   over). Separators and marks are ASCII, which is never part of a longer
 //   UTF-8 sequence, so they are changed in the decoded bytes.
+// - Of a file of more than two columns, each data line keeps the bytes of
+//   its frequency and its picked magnitude column, each with the separator
+//   or blanks after it, and its line feed: the other columns are left out,
+//   and the line keeps its place. Turned into spaces instead, they would be
+//   bytes that the reader passes over one at a time, which costs more than
+//   the reading itself (bench/README.md). A column ends at its separator, or
+//   between white-space columns where a blank is followed by text; found 64
+//   bytes at a time (byte_masks.h), and a byte at a time in what is left, by
+//   the same rule.
+// - A line that begins with text (a footer, a remark: a byte that begins
+//   no number, column or blank) is handed on whole, so that the reader stops
+//   there and says so, as it does in a file of two columns; left out with
+//   an index column, its label would leave numbers that read as a point.
+//   A UTF-8 byte-order mark (UTF-16's becomes one) before the first data
+//   line is passed on, and the line begins after it, as the reader reads it.
 // - It streams: the file is read once, in pieces of any size, and a UTF-16
 //   code unit or surrogate pair may be cut anywhere between them. It
 //   allocates nothing: UTF-16 is read into storage that the caller owns,
@@ -56,7 +72,9 @@ public:
     // `rest` is read after the sample, unless the sample says it ended. Both
     // stay the caller's, as does `scratch`, for as long as this reads. A
     // format whose separator and decimal mark are both the comma takes its
-    // commas for separators.
+    // commas for separators. A format of more than two columns whose
+    // magnitude column is none (isMagnitudeColumn) fails at once, as too
+    // little scratch for UTF-16 does: neither could be read rightly.
     PlainTextReader(ByteReader& rest, const ExportFormat& format, char* scratch, std::size_t scratchCapacity,
                     const ExportSample& sample = {});
     // Neither copied nor moved: a second object would share the scratch and the pieces in it.
@@ -69,7 +87,8 @@ private:
     enum class Work : std::uint8_t { PassThrough, Change, DecodeAndChange };
 
     Result readRaw(char* into, std::size_t capacity);
-    void change(char* bytes, std::size_t count);
+    std::size_t change(char* bytes, std::size_t count);
+    std::size_t selectColumns(char* bytes, std::size_t count);
     std::size_t decode(char* into, std::size_t capacity);
     bool holdsWholeCodePoint() const;
     bool refillRaw();
@@ -84,6 +103,22 @@ private:
     bool changes_ = false;
     char from1_ = 0, to1_ = 0, from2_ = 0, to2_ = 0;
     std::int64_t linesToData_ = 0;
+    // The columns kept of several: the field of the line that the next byte
+    // belongs to, counted from 0 between separated columns and from 1
+    // between white-space ones (0: the blanks that begin the line), or from
+    // kTextLine on in a line handed on whole; whether the byte before was a
+    // separator (separated columns) or no blank (white space); whether the
+    // next byte begins a line; and how much of a byte-order mark that begins
+    // the data has been passed on (3 once none can follow).
+    static constexpr std::uint64_t kTextLine = std::uint64_t{1} << 62;
+    bool selects_ = false;
+    bool separated_ = false;
+    char boundary1_ = 0, boundary2_ = 0;  // the separator twice, or the two blanks
+    std::uint64_t frequencyField_ = 0, magnitudeField_ = 0;
+    std::uint64_t field_ = 0;
+    bool carry_ = false;
+    bool lineStart_ = true;
+    int markBytes_ = 3;
     // What is left of the sample, and whether `rest_` has ended.
     std::string_view sample_;
     bool restEnded_ = false;

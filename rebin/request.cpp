@@ -20,6 +20,7 @@ RequestProblem checkRequest(const Request& request) {
         reading.decimalMark == DecimalMark::Comma) {
         return RequestProblem::SeparatorIsDecimalMark;
     }
+    if (reading.as == ReadAs::Program && !reading.column.empty()) return RequestProblem::ColumnWithoutExport;
     return RequestProblem::None;
 }
 
@@ -32,7 +33,8 @@ RequestField fieldOf(RequestProblem problem) {
         case RequestProblem::ResolutionNotFinite:
         case RequestProblem::ResolutionNotAboveZero: return RequestField::Resolution;
         case RequestProblem::None:
-        case RequestProblem::SeparatorIsDecimalMark: break;
+        case RequestProblem::SeparatorIsDecimalMark:
+        case RequestProblem::ColumnWithoutExport: break;
     }
     return RequestField::Reading;
 }
@@ -52,6 +54,9 @@ std::string_view problemWords(RequestProblem problem) {
             return "the resolution must be above 0 Hz: no band has any width otherwise, so no band could be written";
         case RequestProblem::SeparatorIsDecimalMark:
             return "a comma cannot be both the column separator and the decimal mark";
+        case RequestProblem::ColumnWithoutExport:
+            return "a column can be picked only where the file is read as an export, with its separator stated or "
+                   "recognised";
     }
     return "";
 }

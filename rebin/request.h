@@ -24,6 +24,11 @@ struct Reading {
     ReadAs as = ReadAs::Program;
     ColumnSeparator separator = ColumnSeparator::WhiteSpace;  // with ReadAs::Stated
     DecimalMark decimalMark = DecimalMark::Point;             // with ReadAs::Stated
+    // The magnitude column of an export of several, by its header name or
+    // its position (digits alone: counting every column from 0, as pandas
+    // counts them; export_columns.h); empty for the first magnitude column.
+    // The text is the caller's, and must outlive the conversion.
+    std::string_view column;
 };
 
 // Header lines to skip that the request leaves to the file: those above the
@@ -47,6 +52,7 @@ enum class RequestProblem : std::uint8_t {
     ResolutionNotFinite = 5,     // infinite, or not a number at all
     ResolutionNotAboveZero = 6,  // no band would have any width
     SeparatorIsDecimalMark = 7,  // a comma cannot be both
+    ColumnWithoutExport = 8,     // a column is picked, but the file is read as the program reads it
 };
 
 // The answer that a problem is about, for a front end that shows it there.

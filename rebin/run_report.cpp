@@ -25,6 +25,12 @@ void judge(RunReport& report) {
     if (report.end != RunEnd::Done) return;
     const auto tell = [&](Shortfall kind) { report.verdict[report.shortfallCount++] = kind; };
     const auto holds = [&](PointClass c) { return report.account[c].points > 0; };
+    if (report.pairedAcross.columns > 0) tell(Shortfall::ColumnsPairedAcross);
+    const ExportFormat& format = report.format;
+    const std::int32_t magnitudeColumns = format.columns - frequencyColumn(format) - 1;
+    if (report.readAs != ReadAs::Program && !report.columnAsked && magnitudeColumns > 1) {
+        tell(Shortfall::OtherColumnsUnread);
+    }
     if (report.points == 0) {
         tell(Shortfall::NoPointRead);
         return;
@@ -52,6 +58,7 @@ std::string_view failureWords(RunEnd end) {
         case RunEnd::OutputIsInput: return "Output file is the input file";
         case RunEnd::ReadFailed: return "Failed to read file";
         case RunEnd::WriteFailed: return "Failed to write file";
+        case RunEnd::ColumnNotPicked: return "Failed to pick the column";
     }
     return "";
 }

@@ -27,6 +27,7 @@
 #include <string_view>
 
 #include "rebin/byte_sink.h"
+#include "rebin/export_columns.h"
 #include "rebin/export_format.h"
 
 namespace corvalen {
@@ -67,6 +68,7 @@ enum class RunEnd : std::uint8_t {
     OutputNotOpened,  // the output file does not open
     ReadFailed,       // the input could not be read to its end; nothing was written
     WriteFailed,      // the output refused some of the records, or its close failed
+    ColumnNotPicked,  // the column asked for is none of the export's magnitude columns; nothing was read
 };
 
 // Where a point read went. Each point is in exactly one class.
@@ -110,6 +112,8 @@ enum class Shortfall : std::uint8_t {
     EnergyBelowFirstBand = 6,  // points below the first band are in no band
     EnergyPastReportEnd = 7,   // points in bands above the last point's frequency are not written
     NoEnergyAboveFloor = 8,    // no band was written, and the bands that hold points hold no energy above the floor
+    ColumnsPairedAcross = 9,   // read as the program reads, a file of more than two columns gives pairs across them
+    OtherColumnsUnread = 10,   // an export of several magnitude columns: the first was read, none was picked
 };
 
 // The line where reading stopped at text, as the reader read it (the bytes
@@ -134,7 +138,7 @@ enum class ReadAs : std::uint8_t { Program = 0, Stated = 1, Recognised = 2 };
 
 struct RunReport {
     static constexpr int kMaxWarnings = 2;  // a fall, then why the reading stopped
-    static constexpr int kMaxShortfalls = 8;  // one of each kind at most
+    static constexpr int kMaxShortfalls = 10;  // one of each kind at most
 
     RunEnd end = RunEnd::Done;
     ReadEnd reading = ReadEnd::EndOfFile;
@@ -146,6 +150,14 @@ struct RunReport {
     ReadAs readAs = ReadAs::Program;
     ExportFormat format{};
     std::int64_t headerLines = 0;
+    // The column asked for (none: the first magnitude column), and why it
+    // was not read, with ColumnNotPicked.
+    bool columnAsked = false;
+    ColumnPick columnPick{};
+    // Read as the program reads it, a file whose data lines hold more than
+    // two columns, whose numbers are then paired across them (the console
+    // does not look for this; the page and the package do).
+    ColumnsBeyondPair pairedAcross{};
 
     // The grid as the core stores it: where its first band starts and its
     // last band ends (0 before a grid was built); whether its bands have any

@@ -47,8 +47,10 @@ struct ReadingEnd {
 };
 
 // The line where reading stopped at text, quoted from the buffer where the
-// reader left it, and what recognition makes of that line alone.
-void quoteStopLine(const ByteSource& in, StopLine& quoted) {
+// reader left it, and what recognition makes of that line alone. Never
+// inlined: the reader's loop is flattened, and recognition inside it would
+// cost the loop its layout.
+[[gnu::noinline]] void quoteStopLine(const ByteSource& in, StopLine& quoted) {
     constexpr std::size_t kRecognisedBytes = 4096;
     std::string_view line = in.lineAtHand(kRecognisedBytes);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);

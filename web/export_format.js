@@ -7,7 +7,8 @@
 // here. The engine names the format's kinds as the core does (web/report_json.h):
 // {encoding ('utf8', 'utf16LittleEndian', 'utf16BigEndian'), byteOrderMark,
 // separator ('whiteSpace', 'comma', 'semicolon'), decimalMark ('point',
-// 'comma'), firstDataLine, dataLines ('notFound', 'oneWay', 'mixed')}.
+// 'comma'), firstDataLine, dataLines ('notFound', 'oneWay', 'mixed'),
+// columns, indexColumn, frequencyColumn, magnitudeColumn}.
 // notes() puts in the user's words what reading plainly does: a pure
 // function of the format, which Node's test runner tests.
 'use strict';
@@ -35,6 +36,10 @@ const corvalenExportFormat = (() => {
     else if (format.dataLines === 'oneWay') {
       const layout = LAYOUT_NOTES[`${format.separator} ${format.decimalMark}`];
       if (layout) said.push(layout);
+      if (format.columns > 2) {
+        said.push(`The lines hold ${format.columns} columns: the frequency and the first magnitude column are read` +
+          `${format.indexColumn ? ', not the index before them' : ''}.`);
+      }
     }
     return said;
   }

@@ -7,6 +7,7 @@
 #include "numtext/decimal17.h"
 #include "rebin/band_grid.h"
 #include "rebin/band_report.h"
+#include "rebin/export_columns.h"
 #include "rebin/kind_names.h"
 #include "rebin/tables.h"
 
@@ -176,6 +177,10 @@ void writeFormat(JsonText& json, const ExportFormat& format) {
     kind(json.key("decimalMark"), format.decimalMark);
     json.key("firstDataLine").integer(format.firstDataLine);
     kind(json.key("dataLines"), format.dataLines);
+    json.key("columns").integer(format.columns);
+    json.key("indexColumn").boolean(format.indexColumn);
+    json.key("frequencyColumn").integer(frequencyColumn(format));
+    json.key("magnitudeColumn").integer(format.magnitudeColumn);
     json.endObject();
 }
 
@@ -190,6 +195,16 @@ void writeReport(JsonText& json, const RunReport& report) {
     kind(json.key("readAs"), report.readAs);
     writeFormat(json.key("format"), report.format);
     json.key("headerLines").integer(report.headerLines);
+    json.key("columnAsked").boolean(report.columnAsked);
+    json.key("columnPick").beginObject();
+    kind(json.key("reason"), report.columnPick.reason);
+    json.key("column").integer(report.columnPick.column);
+    json.key("words").string(pickWords(report.columnPick.reason));
+    json.endObject();
+    json.key("pairedAcross").beginObject();
+    json.key("columns").integer(report.pairedAcross.columns);
+    json.key("dataLine").integer(report.pairedAcross.dataLine);
+    json.endObject();
 
     json.key("firstBandStartHz").number(report.firstBandStartHz);
     json.key("gridEndHz").number(report.gridEndHz);

@@ -55,11 +55,13 @@ private:
     bool needsComma_ = false;
 };
 
-// {"encoding", "byteOrderMark", "separator", "decimalMark", "firstDataLine", "dataLines"}
+// {"encoding", "byteOrderMark", "separator", "decimalMark", "firstDataLine",
+// "dataLines", "columns", "indexColumn", "frequencyColumn", "magnitudeColumn"}
 void writeFormat(JsonText& json, const ExportFormat& format);
 
 // The whole report: how it ended (with the program's words for a failure),
-// the counts, how the input was read, the grid, the account of every point
+// the counts, how the input was read (the column asked for and its pick, a
+// file of more than two columns read in pairs), the grid, the account of every point
 // by its class, each warning with its kind, line, point and the program's
 // sentence, the line where reading stopped, and the verdict.
 void writeReport(JsonText& json, const RunReport& report);

@@ -142,7 +142,7 @@ const corvalenStatus = (() => {
 
   // The sentences for each finding of the verdict that leaves energy out,
   // in the verdict's order; `told` notes what they said of a fall.
-  function leftOut(report, limits, told) {
+  function leftOut(report, limits, sent, told) {
     const {account} = report;
     const top = hz(limits.topSummedHz);
     const fall = report.warnings.find((warning) => warning.kind === 'frequenciesFall');
@@ -183,6 +183,17 @@ const corvalenStatus = (() => {
       },
       noEnergyAboveFloor: () => `No band that holds a point has an amplitude above ${count(limits.amplitudeFloor)}, ` +
         'the least that is written.',
+      columnsPairedAcross: () => {
+        const {columns, dataLine} = report.pairedAcross;
+        const mend = sent.changesBytes ? 'tick “Read as plain numbers” to read the frequency and the first magnitude ' +
+          'column' : 'save the file with a frequency and one magnitude column';
+        return `Line ${dataLine} holds ${columns} columns, whose numbers the program pairs across them: ${mend}.`;
+      },
+      otherColumnsUnread: () => {
+        const {columns, magnitudeColumn, frequencyColumn} = report.format;
+        return `The file holds ${columns - frequencyColumn - 1} magnitude columns: the page read the first, column ` +
+          `${magnitudeColumn} (counting every column from 0).`;
+      },
     };
     // Points without energy are no loss: the details still count them.
     const CLASS_OF = {gridEndsEarly: 'beyondGrid', energyAfterStop: 'afterStop', energyBelowFirstBand: 'belowFirstBand',
@@ -196,6 +207,11 @@ const corvalenStatus = (() => {
   function details(report, limits) {
     const lines = [`Read ${points(report.points)} after ${plural(report.headerLines, 'header line', 'header lines')}` +
       `${report.readAs === 'recognised' ? ', as plain numbers' : ''}.`];
+    const {format} = report;
+    if (report.readAs !== 'program' && format.columns > 2) {
+      lines.push(`Columns: ${format.columns}, the frequency read from column ${format.frequencyColumn} and the ` +
+        `magnitude from column ${format.magnitudeColumn}, counting from 0.`);
+    }
     for (const [name, words] of Object.entries(CLASS_WORDS)) {
       const tally = report.account[name];
       if (!tally || tally.points === 0) continue;
@@ -226,7 +242,7 @@ const corvalenStatus = (() => {
       return {text: `The conversion failed: ${told}${why}`, kind: 'problem', details: []};
     }
     const told = {fall: false};
-    const sentences = [headline(report, limits, sent), ...leftOut(report, limits, told)];
+    const sentences = [headline(report, limits, sent), ...leftOut(report, limits, sent, told)];
     const fall = report.warnings.find((warning) => warning.kind === 'frequenciesFall');
     if (fall && !told.fall) {
       sentences.push(`The frequencies fall at line ${fall.line}; some bands may be left out. Sort the file, or split ` +

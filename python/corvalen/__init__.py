@@ -29,22 +29,25 @@ and writes them and hands back what it did as data (how it ended, the
 counts, each warning as a kind and a line), which this module turns into
 exceptions and warnings. The program's words (its warnings and the words
 of its failures) and its limits come from the extension, which has them
-from the program's code. An argument that cannot give a result raises
-``ValueError``, and a result that comes out empty or short warns with the
-reason, as numpy's and scipy's functions do.
+from the program's code. Arguments go to the core's own check, which the
+page asks too: one that cannot give a result raises ``ValueError`` with the
+core's reason. A result that comes out empty or short warns with the core's
+verdict on it, as numpy's and scipy's functions warn.
 """
 
 from __future__ import annotations
 
-import math
+import numbers
+import operator
 from dataclasses import dataclass, field
 from typing import BinaryIO, Literal, Optional, Tuple, Union
 
 import numpy as np
 import numpy.typing as npt
 
-from . import _exports, _files, _native, _told
-from ._exports import Export
+from . import _account, _exports, _files, _native, _told
+from ._account import Account, Tally
+from ._exports import Column, Export
 from ._files import SameFileError, StrPath
 from ._told import ReadingWarning, ResultWarning
 
@@ -52,11 +55,13 @@ __version__: str = _native.__version__
 
 __all__ = [
     "MAX_POINTS",
+    "Account",
     "Conversion",
     "Export",
     "ReadingWarning",
     "ResultWarning",
     "SameFileError",
+    "Tally",
     "convert",
     "read_spectrum",
     "rebin",
@@ -74,7 +79,7 @@ Floats = npt.NDArray[np.float64]
 
 @dataclass(frozen=True)
 class Conversion:
-    """What ``convert`` wrote."""
+    """What ``convert`` read and wrote, and what it left out."""
 
     #: Points read from the input file.
     points: int
@@ -85,13 +90,24 @@ class Conversion:
     #: How the input was read, with ``delimiter="auto"``; None otherwise.
     export: Optional[Export] = None
     #: Every warning that ``convert`` issues for this conversion, in order:
-    #: ``ReadingWarning`` and ``ResultWarning`` instances, each with its kind.
-    #: Warnings compare by identity, so two equal conversions compare without them.
+    #: ``ReadingWarning`` and ``ResultWarning`` instances, each with its kind
+    #: and line. Warnings compare by identity, so two equal conversions
+    #: compare without them.
     told: Tuple[UserWarning, ...] = field(default=(), compare=False)
+    #: Where every point read went, with its energy: the points and energy
+    #: of each class (``account["after_stop"].points``) and in all.
+    account: Account = _account.NOTHING
+    #: Where the grid's last band ends, as the program stores it (Hz).
+    grid_end_hz: float = 0.0
+    #: The header lines skipped before the first point was read.
+    header_lines: int = 0
+    #: Why the result is empty or short, as the core judges it: the kinds of
+    #: the ``ResultWarning``s, in order (``"energy_after_stop"``, ...).
+    verdict: Tuple[str, ...] = ()
 
 
 def read_spectrum(source: Source, *, amplitude: Amplitude, header_lines: Optional[int] = None,
-                  delimiter: Optional[str] = None, decimal: str = ".") -> Tuple[Floats, Floats]:
+                  delimiter: Optional[str] = None, decimal: str = ".", column: Column = None) -> Tuple[Floats, Floats]:
     """Read a spectrum file as the program reads it, or an export as its plain numbers.
 
     Parameters
@@ -120,6 +136,14 @@ def read_spectrum(source: Source, *, amplitude: Amplitude, header_lines: Optiona
     decimal
         The decimal mark, ``"."`` or ``","``; with ``delimiter="auto"`` it is
         recognised. A comma cannot be both the delimiter and the mark.
+    column
+        Of an export of several magnitude columns (an analyser's channels,
+        a data frame's columns, with or without its index), the one to read:
+        its header name (``"Ch2"``; exact, or else in either case) or its
+        position counting every column from 0, as pandas' ``usecols``
+        counts them. None reads the first, and warns that others exist. A
+        column given with ``delimiter=None`` reads the file as columns
+        separated by white space.
 
     Returns
     -------
@@ -133,7 +157,7 @@ def read_spectrum(source: Source, *, amplitude: Amplitude, header_lines: Optiona
         In the program's words, when text that is not a number or more than
         ``MAX_POINTS`` points end the reading early, or the frequencies fall.
     ResultWarning
-        When no point is read, with the reason.
+        When no point is read, with the reason and what to change.
 
     Raises
     ------
@@ -142,21 +166,26 @@ def read_spectrum(source: Source, *, amplitude: Amplitude, header_lines: Optiona
         ...), or a read fails: ``strerror`` is the system's reason, which the
         message gives after the program's words, then the file's name.
     ValueError
-        ``amplitude`` is neither ``"peak"`` nor ``"rms"``, ``header_lines``
-        is negative or does not fit in 32 bits, or ``delimiter`` or
-        ``decimal`` is none of the above.
+        ``amplitude`` is neither ``"peak"`` nor ``"rms"``, ``delimiter`` or
+        ``decimal`` is none of the above, or the core refuses the request
+        (``header_lines`` negative or beyond 32 bits, a comma as both
+        delimiter and decimal mark), with its reason; or ``column`` is none
+        of the file's magnitude columns, with the core's reason (nothing is
+        read).
     TypeError
-        ``source`` is a file object opened in text mode.
+        ``source`` is a file object opened in text mode, or ``header_lines``
+        is not an integer.
     """
-    peak = _is_peak(amplitude)
-    lines = _header_count(header_lines)
-    choice = _exports.read_choice(delimiter, decimal)
+    request = _native.Request(_exports.reading(delimiter, decimal, column), _header_lines(header_lines),
+                              _is_peak(amplitude), 0.0)
     with _files.reading(source) as input:
-        frequency, amplitudes, outcome = _native.read_spectrum(input.stream, lines, peak, choice)
-    if frequency is None:
-        raise _files.failure(outcome, source)
-    _exports.said(outcome, choice, source)
-    _told.issue(_told.reading(outcome) + _told.if_empty(outcome))
+        frequency, amplitudes, report = _native.read_spectrum(input.stream, request)
+    if report.end == _native.RunEnd.COLUMN_NOT_PICKED:
+        raise _exports.column_refused(report, column, source)
+    if frequency is None or amplitudes is None:
+        raise _files.failure(report, source)
+    _exports.said(report, source)
+    _told.issue(_told.reading(report) + _told.result(report))
     return frequency, amplitudes
 
 
@@ -170,7 +199,7 @@ def rebin(frequency: npt.ArrayLike, amplitude: npt.ArrayLike, resolution: float)
     the first point above 10,000 Hz. A band is reported when the square root
     of its sum is above 1e-20 and its lower edge is not above the last
     point's frequency. Points out of frequency order can leave bands out, so
-    that is warned of.
+    that is warned of, and so is every point that no reported band holds.
 
     Parameters
     ----------
@@ -193,8 +222,11 @@ def rebin(frequency: npt.ArrayLike, amplitude: npt.ArrayLike, resolution: float)
         In the program's words, when a frequency is below the one before it;
         ``point`` is its index.
     ResultWarning
-        When no band is reported, or the grid ends below points up to
-        10,000 Hz, with the reason.
+        One for each finding of the core's verdict: no point given, no band
+        reported, and points left out of the reported bands (above
+        10,000 Hz, below the first band, beyond the grid's end, past the
+        report's end, below the floor), with their count, their share of the
+        energy and what to change.
 
     Raises
     ------
@@ -215,13 +247,14 @@ def rebin(frequency: npt.ArrayLike, amplitude: npt.ArrayLike, resolution: float)
     if columns[0].size != columns[1].size:
         raise ValueError(f"frequency has {columns[0].size} values and amplitude {columns[1].size}: "
                          "they must be of the same length")
-    centres, amplitudes, outcome = _native.rebin(columns[0], columns[1], df)
-    _told.issue(_told.reading(outcome) + _told.if_short(outcome, df, columns[0]))
+    centres, amplitudes, report = _native.rebin(columns[0], columns[1], df)
+    _told.issue(_told.reading(report) + _told.result(report, arrays=True))
     return centres, amplitudes
 
 
 def convert(input: Source, output: Union[StrPath, int, BinaryIO], *, amplitude: Amplitude, resolution: float,
-            header_lines: Optional[int] = None, delimiter: Optional[str] = None, decimal: str = ".") -> Conversion:
+            header_lines: Optional[int] = None, delimiter: Optional[str] = None, decimal: str = ".",
+            column: Column = None) -> Conversion:
     """Convert a spectrum file into the program's output file, to the byte.
 
     The output holds one record per reported band (see ``rebin``), each a
@@ -237,7 +270,7 @@ def convert(input: Source, output: Union[StrPath, int, BinaryIO], *, amplitude: 
         The file to write: a path, a descriptor or a binary file object
         (anything with ``write``); a descriptor or file object is written
         where it stands and left open.
-    amplitude, header_lines, delimiter, decimal
+    amplitude, header_lines, delimiter, decimal, column
         As for ``read_spectrum``: an export is converted as its numbers
         written plainly would be.
     resolution
@@ -246,16 +279,17 @@ def convert(input: Source, output: Union[StrPath, int, BinaryIO], *, amplitude: 
     Returns
     -------
     Conversion
-        The number of points read and of bands written, the warnings, and
-        with ``delimiter="auto"`` how the input was read.
+        The number of points read and of bands written, the warnings, where
+        every point went with its energy, the grid's end, the header lines
+        skipped, the verdict, and with ``delimiter="auto"`` how the input
+        was read.
 
     Warns
     -----
     ReadingWarning
         As ``read_spectrum`` does.
     ResultWarning
-        When no point is read, no band is written, or the grid ends below
-        points up to 10,000 Hz, with the reason.
+        As ``rebin`` does, and when no point is read.
 
     Raises
     ------
@@ -269,58 +303,58 @@ def convert(input: Source, output: Union[StrPath, int, BinaryIO], *, amplitude: 
         As for ``read_spectrum`` and ``rebin``.
     """
     conversion = _convert_quietly(input, output, amplitude=amplitude, resolution=resolution,
-                                  header_lines=header_lines, delimiter=delimiter, decimal=decimal)
+                                  header_lines=header_lines, delimiter=delimiter, decimal=decimal, column=column)
     _told.issue(list(conversion.told))
     return conversion
 
 
 def _convert_quietly(input: Source, output: Union[StrPath, int, BinaryIO], *, amplitude: Amplitude,
                      resolution: float, header_lines: Optional[int] = None, delimiter: Optional[str] = None,
-                     decimal: str = ".") -> Conversion:
+                     decimal: str = ".", column: Column = None) -> Conversion:
     """``convert`` without issuing its warnings, which the result holds in ``told``.
 
     For callers that say them their own way, one file among many (the
     command line), where Python's warnings, global to the process, would
     mix the files' warnings from different threads.
     """
-    peak = _is_peak(amplitude)
-    lines = _header_count(header_lines)
-    df = _resolution(resolution)
-    choice = _exports.read_choice(delimiter, decimal)
+    request = _native.Request(_exports.reading(delimiter, decimal, column), _header_lines(header_lines),
+                              _is_peak(amplitude), _resolution(resolution))
+    _native.check(request)  # before the output is opened, which empties it
     with _files.reading(input) as source:
         with _files.writing(output, source) as target:
-            outcome = _native.convert(source.stream, target.stream, lines, peak, df, choice)
-            if outcome.end != _native.RunEnd.DONE:
-                raise _files.failure(outcome, input if outcome.end == _native.RunEnd.READ_FAILED else output)
+            report = _native.convert(source.stream, target.stream, request)
+            if report.end == _native.RunEnd.COLUMN_NOT_PICKED:
+                raise _exports.column_refused(report, column, input)
+            if report.end != _native.RunEnd.DONE:
+                raise _files.failure(report, input if report.end == _native.RunEnd.READ_FAILED else output)
             target.finish()
-    export = _exports.said(outcome, choice, input)
-    told = _told.reading(outcome) + _told.if_empty(outcome)
-    if outcome.points > 0:  # with none, if_empty has said why there are no bands
-        told += _told.if_short(outcome, df, None)
-    return Conversion(points=outcome.points, bands=outcome.records,
-                      warnings=tuple(warning.sentence for warning in outcome.warnings), export=export,
-                      told=tuple(told))
+    export = _exports.said(report, input)
+    told = _told.reading(report) + _told.result(report)
+    return Conversion(points=report.points, bands=report.records,
+                      warnings=tuple(warning.sentence for warning in report.warnings), export=export,
+                      told=tuple(told), account=_account.account_of(report), grid_end_hz=report.grid_end_hz,
+                      header_lines=report.header_lines, verdict=tuple(_told.name(kind) for kind in report.verdict))
 
 
 def recognise_export(source: Source) -> Export:
     """How a file is written, as ``delimiter="auto"`` recognises it from its first 128 KiB.
 
     A path is opened and closed; a descriptor or file object is read from
-    where it stands, and a file object that can seek is put back there.
+    where it stands and put back there.
 
     Raises
     ------
+    io.UnsupportedOperation
+        A descriptor or file object that cannot seek (a pipe, a stream),
+        which could not be put back: nothing of it is read.
     OSError
         As for ``read_spectrum``.
     """
-    with _files.reading(source) as input:
-        start = _files.tell(source)
-        format, outcome = _native.recognise(input.stream)
-        if start is not None:
-            source.seek(start)
-    if outcome.end != _native.RunEnd.DONE:
-        raise _files.failure(outcome, source)
-    return _exports.export_of(format)
+    with _files.reading(source) as input, _files.kept_in_place(source, "recognise_export"):
+        report, names = _native.recognise(input.stream)
+    if report.end != _native.RunEnd.DONE:
+        raise _files.failure(report, source)
+    return _exports.export_of(report.format, names)
 # ---- arguments
 
 def _is_peak(amplitude: str) -> bool:
@@ -331,20 +365,18 @@ def _is_peak(amplitude: str) -> bool:
     raise ValueError(f'amplitude must be "peak" or "rms", not {amplitude!r}')
 
 
-def _header_count(header_lines: Optional[int]) -> int:
-    """The count, or -1 for None: the extension's own none."""
+# Only the types are checked here; the values go to the core's check.
+
+def _header_lines(header_lines: Optional[int]) -> Optional[int]:
     if header_lines is None:
-        return -1
-    lines = int(header_lines)
-    if lines != header_lines or not 0 <= lines < 2**31:
-        raise ValueError(f"header_lines must be a whole number from 0 that fits in 32 bits, not {header_lines!r}")
-    return lines
+        return None
+    try:
+        return operator.index(header_lines)
+    except TypeError:
+        raise TypeError(f"header_lines must be a whole number (an int), not {header_lines!r}") from None
 
 
 def _resolution(resolution: float) -> float:
-    df = float(resolution)
-    if math.isnan(df):
-        raise ValueError("resolution is not a number (NaN)")
-    if not (math.isfinite(df) and df > 0):
-        raise ValueError(f"resolution must be a finite number of Hz above 0, not {resolution!r}")
-    return df
+    if not isinstance(resolution, numbers.Real):
+        raise TypeError(f"resolution must be a number of Hz, not {type(resolution).__name__}")
+    return float(resolution)

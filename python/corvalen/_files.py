@@ -10,11 +10,12 @@ reason, and whose strerror stays the system's.
 """
 from __future__ import annotations
 
+import contextlib
 import errno as _errno
 import io
 import os
 import shutil
-from typing import Optional, Union
+from typing import Iterator, Union
 
 from . import _native
 
@@ -45,14 +46,34 @@ def _binary_file_object(source, method: str):
     return source
 
 
-def tell(source) -> Optional[int]:
-    """Where a seekable file object stands, to put it back there."""
-    if is_path(source) or isinstance(source, int):
-        return None
+@contextlib.contextmanager
+def kept_in_place(source, call: str) -> Iterator[None]:
+    """Puts a descriptor or file object back where it stood after the block.
+
+    One that cannot be put back (a pipe, a stream) is refused before anything of it is read.
+    """
+    if is_path(source):
+        yield
+        return
+    if isinstance(source, int):
+        start = _native.position(source)
+    else:
+        seekable = getattr(source, "seekable", None)
+        start = source.tell() if seekable is not None and seekable() else None
+    if start is None:
+        what = f"descriptor {source}" if isinstance(source, int) else name_of(source)
+        raise io.UnsupportedOperation(
+            f"{call} puts what it reads back, but {what} cannot seek (a pipe or a stream): "
+            f"read it into io.BytesIO first, or give it to read_spectrum or convert, which read it once")
     try:
-        return source.tell() if source.seekable() else None
-    except (AttributeError, OSError, ValueError):
-        return None
+        yield
+    finally:
+        if isinstance(source, int):
+            error = _native.move_to(source, start)
+            if error:
+                raise os_error(error, _native.RunEnd.READ_FAILED, source)
+        else:
+            source.seek(start)
 
 
 def _descriptor_of(source):
@@ -114,11 +135,8 @@ def writing(target, source: _Stream) -> _Stream:
 
 
 def _names_open_file(path: StrPath, fd: int) -> bool:
-    """Whether path names the open file, by identity (any path, a link), not by name."""
-    try:
-        return os.path.samestat(os.stat(path), os.fstat(fd))
-    except OSError:
-        return False
+    """Whether path names the open file, by identity (any path, a link), not by name: the platform's check, as the program's."""
+    return _native.is_same_file(fd, os.fsencode(path))
 
 
 class _ProgramWords:
@@ -158,6 +176,6 @@ def os_error(number: int, end, source) -> OSError:
     return error
 
 
-def failure(outcome, source) -> OSError:
-    """The OSError for an outcome whose read or write failed."""
-    return os_error(outcome.error, outcome.end, source)
+def failure(report: _native.RunReport, source) -> OSError:
+    """The OSError for a report whose read or write failed."""
+    return os_error(report.error, report.end, source)

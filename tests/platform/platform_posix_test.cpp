@@ -267,6 +267,37 @@ TEST(PlatformPosix, ABorrowedDescriptorKeepsTheNumberOfItsFirstFailure) {
     }
 }
 
+// The package puts a descriptor back where it found it after reading its
+// first bytes, and refuses one that has no place before reading anything.
+TEST(PlatformPosix, ABorrowedDescriptorTellsItsPlaceAndMovesBackToIt) {
+    TempDir dir;
+    dir.write("in.txt", "0123456789");
+    const int fd = ::open(dir.file("in.txt").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::lseek(fd, 3, SEEK_SET), 3);
+    platform::BorrowedFile file(fd);
+    std::int64_t at = -1;
+    ASSERT_TRUE(file.position(at));
+    EXPECT_EQ(at, 3);
+    char read[4];
+    ASSERT_EQ(file.readSome(read, sizeof read).count, 4u);
+    ASSERT_TRUE(file.moveTo(at));
+    EXPECT_EQ(::lseek(fd, 0, SEEK_CUR), 3);
+    EXPECT_TRUE(platform::isSameFile(file, dir.file("in.txt")));
+    EXPECT_FALSE(platform::isSameFile(file, dir.path()));
+    EXPECT_EQ(file.error(), 0);
+    EXPECT_EQ(::close(fd), 0);
+
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    platform::BorrowedFile pipe(ends[0]);
+    EXPECT_FALSE(pipe.position(at)) << "a pipe has no place to go back to";
+    EXPECT_FALSE(pipe.moveTo(0));
+    EXPECT_EQ(pipe.error(), ESPIPE);
+    ::close(ends[0]);
+    ::close(ends[1]);
+}
+
 TEST(PlatformPosix, ASymbolicLinkNamesTheFileItPointsTo) {
     TempDir dir;
     dir.write("in.txt", "data");

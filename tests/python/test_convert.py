@@ -87,11 +87,23 @@ def test_read_spectrum_and_rebin_give_the_doubles_the_file_rounds(case, run_prog
     assert records(centre, band_amplitude) == expected.output
 
 
-def test_the_example_converts_to_its_expected_output(tmp_path):
-    result = corvalen.convert(EXAMPLES / "machine_spectrum.txt", tmp_path / "out.txt", header_lines=3,
-                              amplitude="peak", resolution=10)
+def test_the_example_converts_to_its_expected_output_and_says_what_it_leaves_out(tmp_path):
+    # 0 to 10,250 Hz at 1.25 Hz: the first band starts at 5 Hz, the summation stops at 10,001.25 Hz.
+    with warnings.catch_warnings(record=True) as warned:
+        warnings.simplefilter("always")
+        result = corvalen.convert(EXAMPLES / "machine_spectrum.txt", tmp_path / "out.txt", header_lines=3,
+                                  amplitude="peak", resolution=10)
     assert (tmp_path / "out.txt").read_bytes() == (EXAMPLES / "expected_machine_spectrum_10hz.txt").read_bytes()
-    assert result == corvalen.Conversion(points=8201, bands=1000, warnings=())
+    assert (result.points, result.bands, result.warnings, result.export) == (8201, 1000, (), None)
+    assert (result.header_lines, result.grid_end_hz) == (3, 12_015.0)
+    assert result.verdict == ("energy_after_stop", "energy_below_first_band")
+    assert {name: tally.points for name, tally in result.account.items() if tally.points} == {
+        "reported": 7997, "below_first_band": 4, "after_stop": 200}
+    assert result.account.points == 8201
+    assert [(w.category, w.message.kind, w.message.points) for w in warned] == [
+        (corvalen.ResultWarning, "energy_after_stop", 200), (corvalen.ResultWarning, "energy_below_first_band", 4)]
+    assert [w.message for w in warned] == list(result.told)
+    assert "a resolution of at most 2.5 Hz takes in those above 0 Hz" in str(warned[1].message)
 
 
 @pytest.mark.parametrize("amplitude, factor", [("peak", math.sqrt(2.0) / 2.0), ("rms", 1.0)])
@@ -168,8 +180,8 @@ def test_each_warning_carries_its_kind_line_and_point(tmp_path, name):
         with warnings.catch_warnings(record=True) as warned:
             warnings.simplefilter("always")
             call()
-        assert [(w.message.kind, w.message.line, w.message.point) for w in warned] == expected
-        assert all(w.category is corvalen.ReadingWarning for w in warned)
+        read = [w.message for w in warned if w.category is corvalen.ReadingWarning]
+        assert [(w.kind, w.line, w.point) for w in read] == expected
 
 
 def test_rebin_warns_of_falling_frequencies_as_convert_does(tmp_path):
@@ -180,14 +192,17 @@ def test_rebin_warns_of_falling_frequencies_as_convert_does(tmp_path):
         warnings.simplefilter("always")
         centre, _ = corvalen.rebin(frequency, amplitude, 100.0)
     assert [(w.category, w.message.kind) for w in warned] == [
-        (corvalen.ReadingWarning, "frequencies_fall"), (corvalen.ResultWarning, "no_bands")]
-    assert (warned[0].message.line, warned[0].message.point) == (0, 2)
+        (corvalen.ReadingWarning, "frequencies_fall"), (corvalen.ResultWarning, "no_band_reported"),
+        (corvalen.ResultWarning, "energy_below_first_band"), (corvalen.ResultWarning, "energy_past_report_end")]
+    assert (warned[0].message.line, warned[0].message.point) == (None, 2)
     assert str(warned[0].message) == "frequencies fall at index 2; some bands may be left out."
     # The last point, at 20 Hz, ends the report before band 1, as in the program, and the result says so.
     assert centre.size == 0
-    assert "the last point, at 20 Hz, lies below the first band" in str(warned[1].message)
+    assert str(warned[3].message).startswith("the report ends at the first band above the last point, 20 Hz: "
+                                             "4 points (55% of the energy) are in bands above it")
+    assert str(warned[3].message).endswith("the frequencies fall at index 2: sort the points")
     with warnings.catch_warnings():
-        warnings.simplefilter("error")
+        warnings.simplefilter("error", corvalen.ReadingWarning)
         corvalen.rebin(np.sort(frequency), amplitude, 100.0)
 
 

@@ -54,7 +54,7 @@ def test_an_export_reads_as_its_numbers_written_plainly(tmp_path, plain, name, c
                                   delimiter="auto")
     assert (tmp_path / "out.txt").read_bytes() == EXPECTED
     assert result.export == corvalen.Export(delimiter=delimiter, decimal=decimal, encoding=encoding,
-                                            byte_order_mark=mark, header_lines=1, recognised=True)
+                                            byte_order_mark=mark, header_lines=1, recognised=True, columns=2)
     assert corvalen.recognise_export(tmp_path / "export.txt") == result.export
     assert [(record.levelname, record.getMessage().endswith(f": {result.export}")) for record in caplog.records] == [
         ("INFO", True)]
@@ -102,3 +102,57 @@ def test_recognise_export_puts_a_file_object_back_where_it_stood():
 def test_a_delimiter_or_decimal_mark_that_is_not_read_raises_valueerror(arguments, message):
     with pytest.raises(ValueError, match=message):
         corvalen.read_spectrum(io.BytesIO(b"1 2\n"), amplitude="rms", **arguments)
+
+
+# ---- several magnitude columns
+
+@pytest.fixture(scope="module")
+def frame_file(tmp_path_factory):
+    """A data frame of three channels, written by pandas' own to_csv, with its index, and the frame."""
+    pandas = pytest.importorskip("pandas")
+    frequency = 0.05 * np.arange(1, 2001)
+    random = np.random.default_rng(7)
+    frame = pandas.DataFrame({"Frequency": frequency, "Ch1": random.random(2000), "Ch2": random.random(2000) * 1e-3,
+                              "Ch3": random.random(2000) * 1e3})
+    path = tmp_path_factory.mktemp("frame") / "frame.csv"
+    frame.to_csv(path)
+    return path, frame
+
+
+@pytest.mark.parametrize("column, channel", [(None, "Ch1"), ("Ch2", "Ch2"), ("ch3", "Ch3"), (2, "Ch1"), (4, "Ch3")])
+def test_a_column_of_a_data_frame_is_read_by_name_or_position(frame_file, column, channel):
+    path, frame = frame_file
+    with warnings.catch_warnings(record=True) as warned:
+        warnings.simplefilter("always")
+        frequency, amplitude = corvalen.read_spectrum(path, amplitude="rms", delimiter="auto", column=column)
+    assert np.array_equal(frequency, frame["Frequency"].to_numpy())
+    assert np.array_equal(amplitude, frame[channel].to_numpy())
+    # The first channel, read by default, says that the others exist.
+    assert [w.message.kind for w in warned] == (["other_columns_unread"] if column is None else [])
+    export = corvalen.recognise_export(path)
+    assert (export.columns, export.index_column, export.names) == (5, True, ("", "Frequency", "Ch1", "Ch2", "Ch3"))
+
+
+@pytest.mark.parametrize("column, reason", [
+    ("Ch9", "no column of the file has that name"),
+    ("Frequency", "that is the frequency column"),
+    (0, "that is the index column"),
+    (5, "no column at that position"),
+])
+def test_a_column_that_is_no_magnitude_column_raises_valueerror_and_writes_nothing(frame_file, tmp_path, column, reason):
+    path, _ = frame_file
+    output = tmp_path / "out.txt"
+    with pytest.raises(ValueError, match=reason):
+        corvalen.convert(path, output, amplitude="rms", resolution=1.0, delimiter="auto", column=column)
+    assert output.read_bytes() == b""
+
+
+def test_more_than_two_columns_read_as_the_program_reads_are_told(tmp_path):
+    path = tmp_path / "channels.txt"
+    path.write_bytes(b"f a b\n" + b"".join(b"%d %d %d\n" % (k, 2 * k, 3 * k) for k in range(1, 100)))
+    with pytest.warns(corvalen.ResultWarning, match="holds 3 columns") as warned:
+        corvalen.read_spectrum(path, amplitude="rms", header_lines=1)
+    assert [w.message.line for w in warned if w.message.kind == "columns_paired_across"] == [2]
+    # A column picked from a file between blanks reads it in columns.
+    _, amplitude = corvalen.read_spectrum(path, amplitude="rms", header_lines=1, column="b")
+    assert np.array_equal(amplitude, 3.0 * np.arange(1, 100))

@@ -4,6 +4,7 @@ from __future__ import annotations
 import gzip
 import io
 import os
+import re
 
 import numpy as np
 import pytest
@@ -130,3 +131,130 @@ def test_an_output_path_that_names_an_open_input_file_is_refused(tmp_path):
     with open(tmp_path / "in.txt", "rb") as source, pytest.raises(corvalen.SameFileError):
         corvalen.convert(source, tmp_path / "in.txt", resolution=10, **SETTINGS)
     assert (tmp_path / "in.txt").read_bytes() == EXAMPLE.read_bytes()
+
+
+class ClaimsMore(io.RawIOBase):
+    """A file object whose readinto places a pair but says it placed more than it was given room for."""
+
+    name = "claims.txt"
+
+    def __init__(self, extra: int):
+        self.extra = extra
+
+    def readable(self):
+        return True
+
+    def readinto(self, buffer):
+        buffer[:4] = b"1 2\n"
+        return len(buffer) + self.extra
+
+
+class ReadsTooMuch(ReadOnly):
+    def read(self, size=-1):
+        return b"1 2\n" * (size // 4 + 1)
+
+
+@pytest.mark.parametrize("source, message", [
+    (lambda: ClaimsMore(1), r"^claims.txt: readinto says it placed (\d+) bytes in a buffer of (\d+): "),
+    (lambda: ClaimsMore(10**12), r"^claims.txt: readinto says it placed (\d+) bytes in a buffer of (\d+): "),
+    (lambda: ClaimsMore(-(2**20)), r"^claims.txt: readinto says it placed (-\d+) bytes in a buffer of (\d+): "),
+    (lambda: ReadsTooMuch(b""), r"^<.*ReadsTooMuch object at .*>: read gave (\d+) bytes when it was asked for (\d+): "),
+])
+def test_a_file_object_that_says_it_gave_more_than_it_was_asked_for_is_not_read(tmp_path, source, message):
+    with pytest.raises(ValueError, match=message) as raised:
+        corvalen.read_spectrum(source(), **SETTINGS)
+    placed, room = map(int, re.match(message, str(raised.value)).groups())
+    assert placed != room
+    with pytest.raises(ValueError, match=message):
+        corvalen.convert(source(), tmp_path / "out.txt", resolution=10, **SETTINGS)
+    assert (tmp_path / "out.txt").read_bytes() == b""
+    with pytest.raises(ValueError, match=message):
+        corvalen.read_spectrum(source(), amplitude="rms", delimiter="auto")
+
+
+def test_a_file_object_cannot_write_into_the_buffer_after_its_read():
+    class Keeps(io.RawIOBase):
+        def __init__(self):
+            self.data, self.kept = io.BytesIO(EXAMPLE.read_bytes()), []
+
+        def readable(self):
+            return True
+
+        def readinto(self, buffer):
+            self.kept.append(buffer)
+            return self.data.readinto(buffer)
+
+    source = Keeps()
+    frequency, _ = corvalen.read_spectrum(source, **SETTINGS)
+    assert frequency.size == 8201 and source.kept
+    for buffer in source.kept:
+        with pytest.raises(ValueError, match="released"):
+            buffer[0] = 0
+
+
+def test_recognise_export_puts_a_descriptor_back_where_it_stood(tmp_path):
+    (tmp_path / "export.csv").write_bytes(b"skip me\nf;a\n1,25;0,5\n2,5;0,25\n")
+    source = os.open(tmp_path / "export.csv", os.O_RDONLY)
+    try:
+        os.lseek(source, len(b"skip me\n"), os.SEEK_SET)
+        export = corvalen.recognise_export(source)
+        assert os.lseek(source, 0, os.SEEK_CUR) == len(b"skip me\n")
+        # and reads on from there, as the caller left it
+        frequency, _ = corvalen.read_spectrum(source, amplitude="rms", delimiter="auto")
+    finally:
+        os.close(source)
+    assert (export.delimiter, export.decimal, export.header_lines) == (";", ",", 1)
+    assert list(frequency) == [1.25, 2.5]
+
+
+def test_recognise_export_puts_an_open_file_back_where_it_stood():
+    with open(EXAMPLE, "rb") as source:
+        source.readline()
+        export = corvalen.recognise_export(source)
+        assert source.tell() == len(EXAMPLE.read_bytes().splitlines(keepends=True)[0])
+        frequency, _ = corvalen.read_spectrum(source, header_lines=2, amplitude="peak")
+    assert (export.header_lines, frequency.size) == (2, 8201)
+
+
+def test_recognise_export_refuses_a_source_that_cannot_seek_before_reading_it():
+    data = b"1;2\n3;4\n"
+    read_end, write_end = os.pipe()
+    try:
+        os.write(write_end, data)
+        os.close(write_end)
+        with pytest.raises(io.UnsupportedOperation, match=f"descriptor {read_end} cannot seek"):
+            corvalen.recognise_export(read_end)
+        assert os.read(read_end, 100) == data  # nothing of it was read
+    finally:
+        os.close(read_end)
+    stream = ReadOnly(data)
+    with pytest.raises(io.UnsupportedOperation, match="cannot seek"):
+        corvalen.recognise_export(stream)
+    assert stream.read() == data
+    with pytest.raises(OSError):  # UnsupportedOperation is an OSError, as Python's own seek raises it
+        corvalen.recognise_export(ReadOnly(data))
+
+
+def test_a_file_object_whose_read_reads_another_file_gets_both_right(tmp_path, expected):
+    # Each thread's calls share its memory, one call after another; a call made
+    # inside another (here from the outer file's readinto) must not share it.
+    inner = []
+
+    class ReadsAnother(io.RawIOBase):
+        def __init__(self):
+            self.data = io.BytesIO(EXAMPLE.read_bytes())
+
+        def readable(self):
+            return True
+
+        def readinto(self, buffer):
+            inner.append(corvalen.read_spectrum(io.BytesIO(b"1000 7\n2000 9\n"), amplitude="rms"))
+            return self.data.readinto(memoryview(buffer)[:4096])
+
+    frequency, amplitude = corvalen.read_spectrum(ReadsAnother(), **SETTINGS)
+    assert np.array_equal(frequency, expected[0]) and np.array_equal(amplitude, expected[1])
+    output = io.BytesIO()
+    corvalen.convert(ReadsAnother(), output, resolution=10, **SETTINGS)
+    assert output.getvalue() == EXPECTED
+    assert len(inner) > 10
+    assert all(list(f) == [1000.0, 2000.0] and list(a) == [7.0, 9.0] for f, a in inner)

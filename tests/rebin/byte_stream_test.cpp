@@ -1,8 +1,11 @@
 // Tests the buffered byte source and sink: refills that split tokens, line counting, and failures that are remembered.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <utility>
 
 #include "numtext/number_scan.h"
 #include "rebin/byte_sink.h"
@@ -191,6 +194,57 @@ TEST(ByteSource, AFailedReadAroundTheMarkIsStillAFailure) {
         in.passOverByteOrderMark();
         EXPECT_EQ(drain(in), c.handedOut) << c.name;
         EXPECT_TRUE(in.failed()) << c.name;
+    }
+}
+
+// A reader that hands out its honest bytes, then fills what it is given and
+// claims more. Were that count believed, the stream would hand out bytes
+// from past its storage, which AddressSanitizer reports (tests/harden.sh).
+class ClaimsMore final : public ByteReader {
+public:
+    ClaimsMore(std::string honest, std::size_t pieceLimit) : honest_(std::move(honest)), pieceLimit_(pieceLimit) {}
+
+    Result readSome(char* into, std::size_t capacity) override {
+        if (!honest_.empty()) {
+            const std::size_t count = std::min({capacity, pieceLimit_, honest_.size()});
+            std::memcpy(into, honest_.data(), count);
+            honest_.erase(0, count);
+            return {count, false};
+        }
+        std::memset(into, '7', capacity);
+        return {capacity + 1000, false};
+    }
+
+private:
+    std::string honest_;
+    std::size_t pieceLimit_;
+};
+
+TEST(ByteSource, AReaderThatClaimsMoreThanItWasGivenFailsTheStream) {
+    const std::string mark = "\xEF\xBB\xBF";
+    struct Case {
+        const char* name;
+        std::string honest;
+        bool passOverMark;
+        std::string handedOut;
+    } cases[] = {
+        {"at once",                "",            false, ""},
+        {"after some bytes",       "12 34\n5",    false, "12 34\n5"},
+        {"while the mark is read", "\xEF",        true,  "\xEF"},
+        {"after the mark",         mark + "1 2",  true,  "1 2"},
+    };
+    for (const Case& c : cases) {
+        for (std::size_t pieces : {1u, 3u, 64u}) {
+            ClaimsMore reader(c.honest, pieces);
+            // Storage of its own, exactly as large as the stream is told.
+            const std::size_t capacity = 8;
+            const auto storage = std::make_unique<char[]>(capacity);
+            ByteSource in(reader, storage.get(), capacity);
+            if (c.passOverMark) in.passOverByteOrderMark();
+            EXPECT_EQ(drain(in), c.handedOut) << c.name << ", pieces of " << pieces;
+            EXPECT_TRUE(in.failed()) << c.name << ", pieces of " << pieces;
+            EXPECT_EQ(in.peek(), -1) << c.name;
+        }
     }
 }
 

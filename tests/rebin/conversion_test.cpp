@@ -121,6 +121,68 @@ TEST(Rebinning, GivesTheReportsBandsAndWarnsOfFallingFrequencies) {
     EXPECT_EQ(rebinPoints({equal, amplitude, 3}, 100.0, *bands, [](long) {}).warningCount, 0);
 }
 
+// A request reads an export's column by its name or its position, refuses
+// one that is no magnitude column before reading anything, and, reading as
+// the program reads, tells a file of more than two columns.
+TEST(Conversion, ARequestPicksTheColumnOfAnExport) {
+    const std::string frame = ",Frequency,Ch1,Ch2\n0,100,3,30\n1,200,4,40\n2,300,5,50\n";
+    // A stated layout skips the header lines given; a recognised one those above its data.
+    const auto run = [&](ReadAs as, std::string_view column) {
+        testing::MemoryFile input(frame), output;
+        auto memory = std::make_unique<ConversionMemory>();
+        const Request request{Reading{as, ColumnSeparator::Comma, DecimalMark::Point, column},
+                              as == ReadAs::Stated ? 1 : kHeaderLinesAboveData, AmplitudeFormat::Rms, 100.0};
+        QuietStages quiet;
+        const RunReport report = convertRequest(request, input, output, *memory, quiet);
+        return std::pair(report, output.contents());
+    };
+    struct Case {
+        const char* name;
+        ReadAs as;
+        std::string_view column;
+        RunEnd end;
+        ColumnPickReason pick;
+        std::string firstRecord;
+    } cases[] = {
+        {"the first channel",     ReadAs::Recognised, "",          RunEnd::Done, ColumnPickReason::Picked,
+         "\n \t     100.00 \t  3.0000e+000"},
+        {"by name",               ReadAs::Recognised, "Ch2",       RunEnd::Done, ColumnPickReason::Picked,
+         "\n \t     100.00 \t  3.0000e+001"},
+        {"by name in any case",   ReadAs::Stated,     "ch2",       RunEnd::Done, ColumnPickReason::Picked,
+         "\n \t     100.00 \t  3.0000e+001"},
+        {"by position",           ReadAs::Recognised, "3",         RunEnd::Done, ColumnPickReason::Picked,
+         "\n \t     100.00 \t  3.0000e+001"},
+        {"no such name",          ReadAs::Recognised, "Ch9",       RunEnd::ColumnNotPicked, ColumnPickReason::NoSuchName, ""},
+        {"the frequency",         ReadAs::Recognised, "Frequency", RunEnd::ColumnNotPicked,
+         ColumnPickReason::FrequencyColumn, ""},
+        {"beyond the last",       ReadAs::Recognised, "4",         RunEnd::ColumnNotPicked, ColumnPickReason::OutOfRange, ""},
+    };
+    for (const Case& c : cases) {
+        const auto [report, output] = run(c.as, c.column);
+        EXPECT_EQ(report.end, c.end) << c.name;
+        EXPECT_EQ(report.columnPick.reason, c.pick) << c.name;
+        EXPECT_EQ(output.substr(0, c.firstRecord.size()), c.firstRecord) << c.name;
+        EXPECT_EQ(pickWords(report.columnPick.reason).empty(), c.pick == ColumnPickReason::Picked) << c.name;
+        if (c.end == RunEnd::Done) {
+            EXPECT_EQ(report.points, 3) << c.name;
+            EXPECT_EQ(report.headerLines, 1) << c.name;
+            // The first channel read by default leaves the other unread, which is told.
+            EXPECT_EQ(report.found(Shortfall::OtherColumnsUnread), c.column.empty()) << c.name;
+        }
+    }
+    // Read as the program reads, four columns between blanks are paired
+    // across, and that is told.
+    testing::MemoryFile input("f a b c\n1 2 3 4\n5 6 7 8\n9 10 11 12\n"), output;
+    auto memory = std::make_unique<ConversionMemory>();
+    QuietStages quiet;
+    const RunReport program =
+        convertRequest(Request{Reading{}, 1, AmplitudeFormat::Rms, 100.0}, input, output, *memory, quiet);
+    EXPECT_EQ(program.points, 6);
+    EXPECT_EQ(program.pairedAcross.columns, 4);
+    EXPECT_EQ(program.pairedAcross.dataLine, 2);
+    EXPECT_TRUE(program.found(Shortfall::ColumnsPairedAcross));
+}
+
 // Why a result is empty or short, judged from the counts and the account
 // alone, in the order a front end tells it; and the values its words quote.
 TEST(Verdict, NamesWhyAResultIsEmptyOrShort) {

@@ -14,6 +14,7 @@
 #include "rebin/band_report.h"
 #include "rebin/byte_sink.h"
 #include "rebin/conversion.h"
+#include "rebin/export_columns.h"
 #include "rebin/export_format.h"
 #include "rebin/plain_text_reader.h"
 #include "rebin/spectrum_reader.h"
@@ -120,6 +121,41 @@ TEST(NoAllocation, ConvertingAnExportAllocatesNothing) {
     EXPECT_EQ(report.reading, ReadEnd::EndOfFile);
     EXPECT_EQ(report.records, 500);
     EXPECT_GT(output.bytes, 0u);
+}
+
+// An export of several columns: its names, a pick by name and the plain
+// reading of the column picked, all in the caller's storage.
+TEST(NoAllocation, PickingAColumnAllocatesNothing) {
+    std::string text = ";Frequenz;Kanal 1;Kanal 2\n";
+    for (int i = 0; i < 5000; ++i) text += std::to_string(i) + ";" + std::to_string(i + 1) + ",5;1,5e-3;" + std::to_string(i % 9) + "\n";
+    testing::MemoryFile input(text);
+    input.limitReadsTo(1000);
+    auto spectrum = std::make_unique<InputSpectrum>();
+    auto sampleStorage = std::make_unique<char[]>(kExportSampleBytes);
+    auto namesText = std::make_unique<char[]>(kColumnNamesBytes);
+    std::string_view names[4];
+    char scratch[4096], inputBuffer[4096];
+
+    const long before = gAllocations.load();
+    const ExportSample sample = readExportSample(input, sampleStorage.get(), kExportSampleBytes);
+    ExportFormat format = recogniseExport(sample.bytes, sample.wholeFile);
+    const std::size_t named = columnNames(sample.bytes, format, names, 4, namesText.get(), kColumnNamesBytes);
+    const ColumnPick pick = pickColumn(sample.bytes, format, "kanal 2");
+    format.magnitudeColumn = pick.column;
+    PlainTextReader plain(input, format, scratch, sizeof scratch, sample);
+    ByteSource in(plain, inputBuffer, sizeof inputBuffer);
+    skipHeaderLines(in, static_cast<std::int32_t>(format.firstDataLine));
+    const RunReport outcome = readSpectrum(in, AmplitudeFormat::Rms, *spectrum);
+    const long after = gAllocations.load();
+
+    EXPECT_EQ(after - before, 0);
+    EXPECT_EQ(named, 4u);
+    EXPECT_EQ(names[3], "Kanal 2");
+    EXPECT_EQ(pick.reason, ColumnPickReason::Picked);
+    EXPECT_EQ(spectrum->count, 5000);
+    EXPECT_EQ(spectrum->frequency[4999], 5000.5);
+    EXPECT_EQ(spectrum->amplitude[4999], 4999 % 9);
+    EXPECT_EQ(outcome.reading, ReadEnd::EndOfFile);
 }
 
 }  // namespace

@@ -43,10 +43,14 @@ TEST(Request, AnswersGivenAsTextAreReadAsTheConsoleReadsThem) {
     for (const Case& c : cases) {
         std::int64_t lines = -7;
         EXPECT_EQ(headerLinesFromText(c.text, lines), c.lines) << c.text;
-        if (c.lines == RequestProblem::None) EXPECT_EQ(lines, c.linesValue) << c.text;
+        if (c.lines == RequestProblem::None) {
+            EXPECT_EQ(lines, c.linesValue) << c.text;
+        }
         double resolution = -7.0;
         EXPECT_EQ(resolutionFromText(c.text, resolution), c.resolution) << c.text;
-        if (c.resolution == RequestProblem::None) EXPECT_EQ(resolution, c.resolutionValue) << c.text;
+        if (c.resolution == RequestProblem::None) {
+            EXPECT_EQ(resolution, c.resolutionValue) << c.text;
+        }
     }
 }
 
@@ -54,7 +58,7 @@ TEST(Request, TheCheckRefusesWhatCanGiveNoResult) {
     const auto request = [](std::int64_t lines, double df, ReadAs as = ReadAs::Program,
                             ColumnSeparator separator = ColumnSeparator::WhiteSpace,
                             DecimalMark mark = DecimalMark::Point) {
-        return Request{Reading{as, separator, mark}, lines, AmplitudeFormat::Rms, df};
+        return Request{Reading{as, separator, mark, {}}, lines, AmplitudeFormat::Rms, df};
     };
     const double nan = std::numeric_limits<double>::quiet_NaN();
     struct Case {
@@ -78,12 +82,16 @@ TEST(Request, TheCheckRefusesWhatCanGiveNoResult) {
          RequestProblem::SeparatorIsDecimalMark, RequestField::Reading},
         {"semicolon and comma",        request(0, 1.0, ReadAs::Stated, ColumnSeparator::Semicolon, DecimalMark::Comma),
          RequestProblem::None, RequestField::Reading},
+        {"a column of a plain file",   Request{Reading{ReadAs::Program, {}, {}, "Ch2"}, 0, AmplitudeFormat::Rms, 1.0},
+         RequestProblem::ColumnWithoutExport, RequestField::Reading},
     };
     for (const Case& c : cases) {
         const RequestProblem problem = checkRequest(c.request);
         EXPECT_EQ(problem, c.problem) << c.name;
         EXPECT_EQ(problemWords(problem).empty(), problem == RequestProblem::None) << c.name;
-        if (problem != RequestProblem::None) EXPECT_EQ(fieldOf(problem), c.field) << c.name;
+        if (problem != RequestProblem::None) {
+            EXPECT_EQ(fieldOf(problem), c.field) << c.name;
+        }
     }
 }
 

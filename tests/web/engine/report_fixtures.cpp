@@ -88,6 +88,9 @@ std::string fixtures(const std::string& examples) {
         {"decimalCommasReadAsTheProgram", lines({"Hz EU", "0,00  2,5e-03", "1,25  1,4e-03"}), rms(5.0, 1)},
         {"anotherLayoutReadPlainly", commasThenASemicolon(), rms(10.0, 1, ReadAs::Recognised)},
         {"noPointRead", lines({"Header one", "Header two"}), rms(10.0, 2)},
+        {"threeColumnsReadAsTheProgram", lines({"Hz A B", "10 1 2", "20 3 4", "30 5 6"}), rms(10.0, 1)},
+        {"threeColumnsReadPlainly", lines({",Hz,A,B", "0,10,1,2", "1,20,3,4", "2,30,5,6"}),
+         rms(10.0, 1, ReadAs::Recognised)},
         {"tooManyPoints", spectrum(200000, 0.05, 0.05, "0.001"), rms(0.05)},
         {"zeroAmplitudes", lines({"10 0", "20 0", "30 0"}), rms(10.0)},
         // The page refuses a resolution of 0; the report still has its words.

@@ -12,7 +12,7 @@ test('the notes say what the page reads, one sentence for each thing it changes'
   const format = (changes) => {
     const made = {
       encoding: 'utf8', byteOrderMark: false, separator: 'whiteSpace', decimalMark: 'point', dataLines: 'oneWay',
-      firstDataLine: 1, ...changes,
+      firstDataLine: 1, columns: 2, indexColumn: false, ...changes,
     };
     // The fixtures use the core's names, or they would test nothing.
     assert.ok(kinds.TextEncoding.includes(made.encoding) && kinds.ColumnSeparator.includes(made.separator) &&
@@ -41,6 +41,11 @@ test('the notes say what the page reads, one sentence for each thing it changes'
     [{encoding: 'utf16LittleEndian', dataLines: 'mixed'}, [utf16('little', 'without'), mixed]],
     // A UTF-8 byte-order mark is read by the program itself.
     [{byteOrderMark: true, separator: 'comma'}, ['Commas between the columns are read as spaces.']],
+    // Several columns: the frequency and one magnitude column are read.
+    [{columns: 3}, ['The lines hold 3 columns: the frequency and the first magnitude column are read.']],
+    [{separator: 'comma', columns: 4, indexColumn: true}, ['Commas between the columns are read as spaces.',
+      'The lines hold 4 columns: the frequency and the first magnitude column are read, not the index before them.']],
+    [{dataLines: 'mixed', columns: 0}, [mixed]],
   ];
   for (const [changes, notes] of cases) {
     assert.deepEqual(exportFormat.notes(format(changes)), notes, JSON.stringify(changes));

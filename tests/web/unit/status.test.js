@@ -96,6 +96,16 @@ test('a line of numbers in another layout is told as such, with what changes it'
   assert.doesNotMatch(commas, /in no band/);
 });
 
+test('a file of several columns is told: read in pairs across them, or its first magnitude column read', () => {
+  assert.match(said('threeColumnsReadAsTheProgram', {changesBytes: true}).text, /Line 2 holds 3 columns, whose numbers the program pairs across them: tick “Read as plain numbers” to read the frequency and the first magnitude column\./);
+  assert.match(said('threeColumnsReadAsTheProgram').text, /pairs across them: save the file with a frequency and one magnitude column\./);
+  const plainly = said('threeColumnsReadPlainly');
+  assert.equal(plainly.text, 'Converted: 3 band records in out.txt. The file holds 2 magnitude columns: the page read ' +
+    'the first, column 2 (counting every column from 0).');
+  assert.ok(plainly.details.includes('Columns: 4, the frequency read from column 1 and the magnitude from column 2, ' +
+    'counting from 0.'), plainly.details.join('\n'));
+});
+
 test('a run that read nothing, or nothing into a band, never says "Converted"', () => {
   assert.deepEqual(said('noPointRead'), {
     text: 'Nothing converted: no pair of numbers follows the 2 header lines, so out.txt is empty. Check the header ' +
@@ -134,7 +144,8 @@ test('every kind that the core reports is said: each class of points, each findi
     noPointRead: /^Nothing converted/, noBandReported: /^No band holds energy|^Nothing converted/,
     noBandWidth: /no band has any width/i, gridEndsEarly: /The grid ended early/, energyAfterStop: /are not summed/,
     energyBelowFirstBand: /in no band: the first band starts/, energyPastReportEnd: /above the last point/,
-    noEnergyAboveFloor: /the least that is written/,
+    noEnergyAboveFloor: /the least that is written/, columnsPairedAcross: /pairs across them/,
+    otherColumnsUnread: /magnitude columns: the page read the first/,
   };
   assert.deepEqual(Object.keys(words), kinds.Shortfall);
   for (const kind of kinds.Shortfall) {
