@@ -171,6 +171,9 @@ def export_cases():
     stops_header = "Frequency (Hz);Magnitude (EU RMS)"
     stops = export(stops_header, lambda f, a: f + ";" + a).encode()
     stops_plain = export(stops_header, lambda f, a: f + " " + a).encode()
+    # pandas' to_csv of a frame with two channels: its index first, unnamed.
+    channels = export(",Frequency (Hz),A,B", lambda f, a: "%d,%s,%s,%s" % (EXPORT_ROWS.index((f, a)), f, a, "0.5")).encode()
+    channels_plain = export(",Frequency (Hz),A,B", lambda f, a: f + " " + a).encode()
     utf16 = "The file is UTF-16 text"
     commas = "Commas between the columns are read as spaces."
     semicolons = "Semicolons between the columns are read as spaces"
@@ -199,6 +202,9 @@ def export_cases():
                    "1", "10"),
         ExportCase("semicolons with full stops", "stops.csv", stops, stops_plain,
                    "Semicolons between the columns are read as spaces.", "1", "10"),
+        ExportCase("pandas' frame of two channels and its index: the first channel is read", "channels.csv",
+                   channels, channels_plain, "The lines hold 4 columns: the frequency and the first magnitude column "
+                   "are read, not the index before them.", "1", "10"),
     ]
 
 
@@ -601,7 +607,7 @@ def check_exports(page, program, work):
                   "the choice to read plainly stays on")
         if case.plain is not None and case.plainly:
             shown = page.script("return [...document.querySelectorAll('#preview-lines li')].map((i) => i.textContent)")
-            check(shown[1] == case.plain.decode(errors="replace").split("\n")[1].rstrip("\r"),
+            check(shown[1].strip() == case.plain.decode(errors="replace").split("\n")[1].strip(),
                   "%s: the preview shows %r, not the plain numbers" % (case.name, shown[1]))
         convert_case(page, program, case, work)
         if not case.plainly:
