@@ -1,7 +1,7 @@
 // Asks the five questions and opens the input and output files.
 #include "console/dialogue.h"
 
-#include "console/console_text.h"
+#include "console/transcript.h"
 #include "numtext/number_scan.h"
 
 namespace corvalen {
@@ -28,7 +28,7 @@ void scanFileName(ByteSource& answers, std::string& name) {
 // A file that does not open, or an output that would empty the input: the
 // message, and no file left open.
 void fail(DialogueResult& result, RunEnd end, const std::string& name, ByteSink& console) {
-    sayFailure(console, " ", failureWords(end), name);
+    sayDialogueFailure(console, end, name);
     console.flush();
     result.settings.input.close();
     result.end = end;
@@ -45,13 +45,8 @@ DialogueResult askSettings(ByteSource& answers, ByteSink& console, FileSystem& f
     DialogueResult result{RunEnd::Done, {}};
     RunSettings& settings = result.settings;
 
-    say(console, "\n  Corvalen - version 1.1, September 14, 2003 ");
-    say(console, "\n This program converts a Fourier transform magnitude with constant bandwidth");
-    say(console, "\n to a wider resolution.\n");
-    say(console, "\n The input file must be frequency(Hz) and magnitude ");
-    say(console, "\n The format is free. \n");
-
-    say(console, "\n Please enter the input filename. \n");
+    sayBanner(console);
+    sayInputQuestion(console);
     console.flush();
     scanFileName(answers, settings.inputName);
     settings.input = files.openForReading(settings.inputName);
@@ -59,30 +54,30 @@ DialogueResult askSettings(ByteSource& answers, ByteSink& console, FileSystem& f
         fail(result, RunEnd::InputNotOpened, settings.inputName, console);
         return result;
     }
-    sayWithName(console, "\n\n File: ", settings.inputName, " opened. \n");
+    sayInputOpened(console, settings.inputName);
 
-    say(console, "\n\n Enter the number of input file header lines to skip. \n");
+    sayHeaderQuestion(console);
     console.flush();
     const ScannedInteger headerLines = scanInteger(answers);
     if (headerLines.reason == ScanReason::Ok) settings.headerLines = headerLines.value;
 
-    say(console, "\n\n Enter input amplitude format:  1=peak  2= RMS \n");
+    sayFormatQuestion(console);
     console.flush();
     const ScannedInteger format = scanInteger(answers);
     settings.amplitudeFormat = format.reason == ScanReason::Ok && format.value == 1
                                    ? AmplitudeFormat::Peak
                                    : AmplitudeFormat::Rms;
 
-    say(console, "\n\n Enter output resolution (Hz) \n");
+    sayResolutionQuestion(console);
     console.flush();
     ScannedNumber resolution;
     scanNumber(answers, resolution);
     if (resolution.reason == ScanReason::Ok) settings.resolution = toDouble(resolution);
 
-    say(console, "\n\n Enter output filename\n");
+    sayOutputQuestion(console);
     console.flush();
     scanFileName(answers, settings.outputName);
-    sayWithName(console, "\n\n ", settings.outputName, " \n\n");
+    sayOutputName(console, settings.outputName);
 
     // Checked before the output is opened, since opening truncates.
     if (files.isSameFile(settings.input, settings.outputName)) {
@@ -94,7 +89,7 @@ DialogueResult askSettings(ByteSource& answers, ByteSink& console, FileSystem& f
         fail(result, RunEnd::OutputNotOpened, settings.outputName, console);
         return result;
     }
-    sayWithName(console, " File: ", settings.outputName, " opened. \n");
+    sayOutputOpened(console, settings.outputName);
     console.flush();
     return result;
 }

@@ -3,15 +3,13 @@
 
 #include <string_view>
 
-#include "console/console_text.h"
 #include "console/dialogue.h"
+#include "console/transcript.h"
 #include "platform/platform.h"
 #include "rebin/conversion.h"
 
 namespace corvalen {
 namespace {
-
-LastRun last;
 
 // Everything the run works in: the buffers of the four streams and the
 // conversion's tables, which exist for the whole run and are never resized.
@@ -32,7 +30,7 @@ struct RunMemory {
 // as a completed run does.
 RunReport endFailed(RunReport report, ByteSink& console, KeyWait waitKey) {
     if (platform::failureNeedsKeyWait()) {
-        say(console, " Press any key to exit.");
+        sayPressAnyKey(console);
         console.flush();
         waitKey();
     }
@@ -44,65 +42,20 @@ RunReport endFailed(RunReport report, ByteSink& console, KeyWait waitKey) {
 RunReport noMemory(KeyWait waitKey) {
     char text[64];
     ByteSink console(platform::standardOutput(), text, sizeof text);
-    const RunReport report{.end = RunEnd::NoMemory};
-    sayWithName(console, "\n ", failureWords(report.end), ". \n");
+    sayNoMemory(console);
     console.flush();
-    return endFailed(report, console, waitKey);
+    return endFailed(RunReport{.end = RunEnd::NoMemory}, console, waitKey);
 }
 
-// A failure of the file `name` during or after the conversion: a read
-// failure leaves the output empty, a write failure leaves what it took.
-RunReport failedOnFile(const RunReport& report, std::string_view name, RunSettings& settings, ByteSink& console,
-                       KeyWait waitKey) {
-    sayFailure(console, "\n\n ", failureWords(report.end), name);
-    console.flush();
-    settings.input.close();
-    settings.output.close();
-    return endFailed(report, console, waitKey);
-}
-
-// The progress texts between the conversion's stages, each shown before the
-// next stage's work starts.
-class ConsoleProgress final : public ConversionStages {
+// The progress texts, each shown before the next stage's work starts. The
+// records reach the console as the file's sink passes them on; everything
+// computed is shown, even when the file turns out not to hold it.
+class ConsoleProgress final : public ProgressTexts {
 public:
-    explicit ConsoleProgress(ByteSink& console) : console_(console) {}
-
-    void headerNext() override {
-        say(console_, "\n Reference 0 ");
-        console_.flush();
-    }
-    void pairsNext() override {
-        say(console_, "\n Reference 1 ");
-        console_.flush();
-    }
-    void pairsRead(const RunReport& report) override { writeWarnings(report, console_); }
-    void gridNext() override {
-        say(console_, "\n Reference 2 ");
-        say(console_, "\n Reference 3 ");
-        console_.flush();
-    }
-    void summationNext(const InputSpectrum& spectrum, const BandTable& bands) override {
-        say(console_, "\n Reference 4 ");
-        say(console_, "\n Reference 5 ");
-        say(console_, " j=");
-        sayNumber(console_, spectrum.count);
-        say(console_, "  imax=");
-        sayNumber(console_, bands.lastBand);
-        say(console_, "\n");
-        console_.flush();
-    }
-    // The records reach the console as the file's sink passes them on, after
-    // the marker; everything computed is shown, even when the file turns out
-    // not to hold it.
-    void reportNext(ByteSink& output) override {
-        say(console_, "\n Reference 6 ");
-        console_.flush();
-        last.consoleRecordsAt = console_.handedOn();
-        output.echoTo(platform::standardOutput());
-    }
+    using ProgressTexts::ProgressTexts;
 
 private:
-    ByteSink& console_;
+    void recordsNext(ByteSink& output) override { output.echoTo(platform::standardOutput()); }
 };
 
 }  // namespace
@@ -114,10 +67,7 @@ RunReport runCorvalen(KeyWait waitKey) {
     // Zero-filled memory holds zero-filled tables: the table types are plain
     // arrays of doubles and counts, whose objects the memory provides.
     auto* memory = static_cast<RunMemory*>(platform::runMemory(sizeof(RunMemory)));
-    last = {};
     if (memory == nullptr) [[unlikely]] return noMemory(waitKey);
-    last.spectrum = &memory->conversion.spectrum;
-    last.bands = &memory->conversion.bands;
     ByteSink console(platform::standardOutput(), memory->consoleBuffer, sizeof memory->consoleBuffer);
     ByteSource answers(platform::standardInput(), memory->answerBuffer, sizeof memory->answerBuffer);
 
@@ -131,23 +81,23 @@ RunReport runCorvalen(KeyWait waitKey) {
     ConsoleProgress progress(console);
     RunReport report = convertSpectrum(input, output, requestOf(settings), settings.headerLines, work.spectrum,
                                        work.bands, progress);
-    if (report.end == RunEnd::ReadFailed) [[unlikely]]
-        return failedOnFile(report, settings.inputName, settings, console, waitKey);
-
-    settings.input.close();
-    if (!settings.output.close()) [[unlikely]] {
-        report.end = RunEnd::WriteFailed;
-        judge(report);
+    // A failed read leaves the output empty, a failed write what it took.
+    if (report.end != RunEnd::ReadFailed) [[likely]] {
+        settings.input.close();
+        if (!settings.output.close()) [[unlikely]] {
+            report.end = RunEnd::WriteFailed;
+            judge(report);
+        }
     }
-    if (report.end != RunEnd::Done) [[unlikely]]
-        return failedOnFile(report, settings.outputName, settings, console, waitKey);
-    say(console, "\n\n Note that output file format is: \n\n  freq (Hz)  amplitude (EU RMS) \n");
-    say(console, "\n\n Calculation complete. \n Press any key to exit.");
+    sayRunEnd(console, report, settings.inputName, settings.outputName);
     console.flush();
+    if (report.end != RunEnd::Done) [[unlikely]] {
+        settings.input.close();
+        settings.output.close();
+        return endFailed(report, console, waitKey);
+    }
     waitKey();
     return report;
 }
-
-LastRun lastRun() { return last; }
 
 }  // namespace corvalen

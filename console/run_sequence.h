@@ -5,10 +5,7 @@
 // sequence is the same with a real terminal and without one.
 #pragma once
 
-#include <cstdint>
-
 #include "rebin/run_report.h"
-#include "rebin/tables.h"
 
 namespace corvalen {
 
@@ -23,17 +20,5 @@ RunReport runCorvalen(KeyWait waitKey);
 
 // The process exit status for a report: 0 when the run was done, else 1.
 constexpr int exitStatus(const RunReport& report) { return report.end == RunEnd::Done ? 0 : 1; }
-
-// What the last run in this process leaves for an entry point that shows the
-// result in another form than text (the browser page's plot, table and log):
-// its tables, both null before a run and when a run had no memory for them,
-// and where its band records begin in the console text, which repeats them.
-// After a run that was done the tables hold what the report wrote.
-struct LastRun {
-    const InputSpectrum* spectrum = nullptr;
-    const BandTable* bands = nullptr;
-    std::uint64_t consoleRecordsAt = 0;  // bytes of console text before the first record
-};
-LastRun lastRun();
 
 }  // namespace corvalen

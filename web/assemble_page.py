@@ -1,8 +1,14 @@
 #!/usr/bin/env python3
 """Assembles corvalen.html: the page's markup with its styles, scripts, engine and notices inlined, in one file.
 
-Usage: assemble_page.py --sources WEB_DIR --engine ENGINE_JS --uplot UPLOT_DIR
+Usage: assemble_page.py --sources WEB_DIR --engine ENGINE_JS --worker-scripts A.js,B.js
+                        --early-scripts C.js --page-scripts D.js,E.js --uplot UPLOT_DIR
                         --licence LICENSE --emscripten-root DIR --version V --output PAGE
+
+The lists of scripts come from web/CMakeLists.txt, which names them once: the
+worker's follow the engine in one script, in their order; the page's early
+ones come before uPlot and the others after it, each in its own script
+element, in their order.
 
 Why it is shaped so: a user double-clicks, mails or serves the one file, so
 everything it needs is inside it, and nothing in it may load anything from
@@ -27,16 +33,6 @@ import json
 import os
 import re
 import sys
-
-
-# The worker's scripts, after the engine, in one script: each defines what
-# those after it use, and worker.js starts the work.
-WORKER_SCRIPTS = ["plot_series.js", "run_outcome.js", "export_format.js", "worker.js"]
-# The page's scripts after uPlot, each its own script element with its own
-# hash: each defines one global that those after it use, and page.js,
-# last, wires them to the page. (language_tag.js runs before uPlot.)
-PAGE_SCRIPTS = ["words.js", "steps.js", "export_format.js", "form.js", "engine_client.js", "status.js",
-                "downloads.js", "console_log.js", "table.js", "plot_data.js", "plot.js", "page.js"]
 
 
 def read(path: str) -> str:
@@ -89,10 +85,14 @@ def notices(args, uplot_version: str, emscripten_version: str) -> str:
 
 def main() -> int:
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    for option in ("sources", "engine", "uplot", "licence", "emscripten-root", "version", "output"):
+    for option in ("sources", "engine", "worker-scripts", "early-scripts", "page-scripts", "uplot", "licence",
+                   "emscripten-root", "version", "output"):
         parser.add_argument("--" + option, required=True)
     args = parser.parse_args()
     web = args.sources
+    worker_scripts = args.worker_scripts.split(",")
+    early_scripts = args.early_scripts.split(",")
+    page_scripts = args.page_scripts.split(",")
 
     template = read(os.path.join(web, "corvalen.html"))
     # The template's own header comment describes the template, not the page.
@@ -104,11 +104,11 @@ def main() -> int:
     emscripten_version = read(os.path.join(args.emscripten_root, "emscripten-version.txt")).strip().strip('"')
 
     worker = inline_script(read(args.engine) + "\nconst corvalenWasmBase64 = \"" + wasm + "\";\n" +
-                           "".join(read(os.path.join(web, name)) for name in WORKER_SCRIPTS),
-                           "the engine and " + ", ".join(WORKER_SCRIPTS))
-    scripts = [inline_script(read(os.path.join(web, "language_tag.js")), "language_tag.js"),
-               inline_script(read(os.path.join(args.uplot, "dist", "uPlot.iife.min.js")), "uPlot")]
-    scripts += [inline_script(read(os.path.join(web, name)), name) for name in PAGE_SCRIPTS]
+                           "".join(read(os.path.join(web, name)) for name in worker_scripts),
+                           "the engine and " + ", ".join(worker_scripts))
+    scripts = [inline_script(read(os.path.join(web, name)), name) for name in early_scripts]
+    scripts.append(inline_script(read(os.path.join(args.uplot, "dist", "uPlot.iife.min.js")), "uPlot"))
+    scripts += [inline_script(read(os.path.join(web, name)), name) for name in page_scripts]
     styles = read(os.path.join(args.uplot, "dist", "uPlot.min.css")) + "\n" + read(os.path.join(web, "page.css"))
     if re.search(r"</style", styles, re.IGNORECASE):
         sys.exit("the styles hold '</style'")

@@ -1,11 +1,12 @@
-// The log: the program's console text as it wrote it, a long report's band records folded in the middle, the lines not to miss standing out.
+// The log: the program's console text for the run, a long report's band records folded in the middle, the lines not to miss standing out.
 //
 // Why it is shaped so:
-// - The console text is the program's own and is shown as it is. The log
+// - The console text is the program's own, as the engine said it with the
+//   console's own functions (console/transcript.h), and is shown as it is.
+//   Its band records are the output file's bytes, which the engine does not
+//   copy into it: they stand at recordsAt, which the engine gives. The log
 //   shows every band record up to LOG_RECORDS; of more, the first and last
-//   halves, and the table and the output file hold them all. Where the
-//   records begin in the console text is part of the run's outcome
-//   (recordsAt): the text is not searched for it.
+//   halves, and the table and the output file hold them all.
 // - Warnings and the failure's own words stand out, so that they are not
 //   missed among the records.
 'use strict';
@@ -15,16 +16,25 @@ const corvalenLog = (() => {
 
   const LOG_RECORDS = 1000;
 
-  // The console text, with the band records folded in the middle where
-  // there are more than LOG_RECORDS. `recordsAt`: the byte where the records
-  // begin (0: none written); `recordEnds`: where each record's line feed
-  // stands in the output, whose bytes the console repeats from there.
-  function text(consoleBytes, recordsAt, recordEnds) {
-    if (recordsAt === 0 || recordEnds === null || recordEnds.length <= LOG_RECORDS) return decode(consoleBytes);
+  // The console text: the engine's text `said`, with the output's bytes at
+  // `recordsAt` (0: none belong there), the band records folded in the
+  // middle where there are more than LOG_RECORDS. `recordEnds`: where each
+  // record's line feed stands in the output.
+  function text(said, recordsAt, output, recordEnds) {
+    if (recordsAt === 0) return decode(said);
+    const before = decode(said, 0, recordsAt);
+    const after = decode(said, recordsAt);
+    if (recordEnds === null || recordEnds.length <= LOG_RECORDS) return before + decode(output) + after;
     const half = LOG_RECORDS / 2;
-    return decode(consoleBytes, 0, recordsAt + recordEnds[half]) +
+    return before + decode(output, 0, recordEnds[half]) +
       `\n [${count(recordEnds.length - LOG_RECORDS)} more band records: see the table and the output file]` +
-      decode(consoleBytes, recordsAt + recordEnds[recordEnds.length - half]);
+      decode(output, recordEnds[recordEnds.length - half]) + after;
+  }
+
+  // The parts of the whole console text, the output's bytes among them.
+  function parts(said, recordsAt, output) {
+    if (recordsAt === 0) return [said];
+    return [said.subarray(0, recordsAt), output, said.subarray(recordsAt)];
   }
 
   // Whether a line of the console text is one not to miss: a warning, or
@@ -50,7 +60,7 @@ const corvalenLog = (() => {
       shown = logText;
       const pieces = document.createDocumentFragment();
       if (logText !== null) {
-        const failureWords = result.outcome.failureWords;
+        const failureWords = result.report.failureWords;
         for (const line of lines(logText)) {
           if (line === '') continue;
           if (standsOut(line, failureWords)) {
@@ -69,7 +79,7 @@ const corvalenLog = (() => {
     return {render};
   }
 
-  return {text, standsOut, LOG_RECORDS, view};
+  return {text, parts, standsOut, LOG_RECORDS, view};
 })();
 
 if (typeof module !== 'undefined') module.exports = corvalenLog;

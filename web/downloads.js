@@ -3,7 +3,8 @@
 // Why it is shaped so:
 // - The download holds the program's bytes; the only change is the choice
 //   of line ends, CR-LF being each line feed written as CR-LF, as
-//   corvalen.exe writes its files on Windows.
+//   corvalen.exe writes its files on Windows. The console text comes in
+//   parts (console_log.js), which the file joins.
 // - The links are there as soon as the run ends, but their files are made
 //   when they are clicked (the output's also in a later step, so that the
 //   link's own address leads to it and a right click saves it as well): a
@@ -32,10 +33,10 @@ const corvalenDownloads = (() => {
     return converted;
   }
 
-  // A path names its folder in the program's file system; the file saved is
-  // its last part.
+  // The output name is a download's name: a browser saves no folder, so
+  // the name saved is what follows the last slash or backslash.
   function savedName(outputName) {
-    return outputName.split('/').pop();
+    return outputName.split(/[/\\]/).pop() || outputName;
   }
 
   // The saved name with `ending` in place of its extension.
@@ -86,8 +87,8 @@ const corvalenDownloads = (() => {
       const {result, crlf} = shown;
       if (result === null) return;
       if (!urls[which]) {
-        const bytes = withLineEnds(which === 'output' ? result.output : result.console, crlf);
-        urls[which] = URL.createObjectURL(new Blob([bytes], {type: 'text/plain'}));
+        const parts = which === 'output' ? [result.output] : result.consoleParts;
+        urls[which] = URL.createObjectURL(new Blob(parts.map((bytes) => withLineEnds(bytes, crlf)), {type: 'text/plain'}));
       }
       links[which].href = urls[which];
     }

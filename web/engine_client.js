@@ -1,19 +1,23 @@
-// The page's client of the program: a run in, a promise of how it ended out; a file in, a promise of what the engine found in it. It owns the worker, the request numbers, and dropping the replies of a replaced request.
+// The page's client of the engine: answers to check, a file to recognise, a run to convert in, a promise of what the engine said out. It owns the worker, the request numbers, the waiting of a run for the file it converts, and dropping the replies of a replaced request.
 //
 // Why it is shaped so:
-// - The program runs in a worker (worker.js), so that the page stays
-//   responsive while the largest input converts; the engine recognises a
-//   chosen file there too, so that the page stays so while it looks.
-// - Every request carries its run's number and every reply names it. A run
-//   replaced by another, or dropped because its answers changed, ends with
-//   null, and its late replies are dropped here: the page meets only the
-//   run it asked for last.
-// - The worker replies in two messages: the result as soon as the run
-//   ends, and the plot's series after it. So a run's promise gives the
+// - The engine runs in a worker (worker.js), so that the page stays
+//   responsive while the largest input converts.
+// - Every request carries a number and every reply names it. A request
+//   replaced by a newer one of its kind, or dropped, ends with null, and its
+//   late replies are dropped here: the page meets only what it asked last.
+// - A run asked for while a chosen file is still being recognised, or the
+//   answers checked, waits until every such request is answered and its
+//   answer taken, and its answers are read only then (the request is given
+//   as a function that makes it), so that it converts with what the page
+//   proposed for that file; a run that is replaced or dropped while it
+//   waits is never sent.
+// - The worker replies to a run in two messages: the result as soon as the
+//   run ends, and the plot's series after it. So a run's promise gives the
 //   result, which holds a second promise, of the series (null when none
 //   follow, or when the run was replaced before they came).
 // - A worker that stopped (an uncaught error, no memory) is replaced by a
-//   fresh one; the run that it held ends as 'stopped'.
+//   fresh one; what it held ends as 'stopped'.
 // - The worker is given as a function that makes one, so that the client
 //   runs under Node's test runner with a stand-in.
 'use strict';
@@ -31,39 +35,67 @@ const corvalenEngineClient = (() => {
     };
   }
 
-  // A client over the workers that `makeWorker` makes. `run(request)`, with
-  // request {fileName, fileBytes (an ArrayBuffer, handed over), answers
-  // (Uint8Array), outputName, plainly}, gives a promise of one of:
-  //   {ended: 'ran', console, output, input, outcome, plot (a promise)}: it
-  //     ran to its end, having read `input`;
-  //   {ended: 'couldNotRun', message}: the worker could not run the program;
-  //   {ended: 'stopped', message}: the worker stopped;
-  //   null: the run was replaced or dropped.
-  // `drop()` ends the run in progress, if any, with null.
-  // `recognise(fileBytes)` (an ArrayBuffer, handed over) gives a promise of
-  // {ended: 'recognised', format, preview, fileBytes (handed back)} (see
-  // export_format.js), of 'couldNotRun' or 'stopped' as above, or of null
-  // when another file was given to recognise after it.
+  // A client over the workers that `makeWorker` makes:
+  // - check(answers, take) hands take() {ended: 'checked', problems,
+  //   headerLines, proposedOutputName} (worker.js, engine_main.cpp);
+  // - recognise(file, take) hands take() {ended: 'recognised', format,
+  //   changesBytes, failed, preview, unreadableHere}; `file` is a File, its
+  //   bytes, or a promise of them;
+  //   each (or 'couldNotRun' or 'stopped', below) unless a newer request of
+  //   its kind replaced it, and gives a promise that settles once take()
+  //   has run;
+  // - run(makeRequest), where makeRequest() gives {file, answers,
+  //   outputName} or null for nothing to convert, of one of:
+  //     {ended: 'ran', report, limits, recordsAt, output, console, plot (a
+  //       promise)}: the run went to its end;
+  //     {ended: 'refused', problems}: the engine refused the answers;
+  //     {ended: 'notSent'}: makeRequest gave nothing to convert;
+  // and any of them of {ended: 'couldNotRun', message} when the worker could
+  // not do it, {ended: 'stopped', message} when the worker stopped, or null
+  // when it was replaced (or, for a run, dropped: drop()).
   function start(makeWorker) {
     let worker = null;
     let lastRequest = 0;
-    // The run whose replies count: {run, settle, settlePlot}.
-    let current = null;
-    // The recognition whose reply counts: {run, settle}.
-    let looking = null;
+    // What waits for a reply, by kind: {run, settle, ...}.
+    const waiting = {check: null, recognise: null, run: null};
+    // The checks and recognitions asked for and not yet answered and taken,
+    // and the runs that wait for there to be none.
+    let unanswered = 0;
+    let waitingForAnswers = [];
 
-    function end(value) {
-      const ending = current;
-      current = null;
-      if (!ending) return;
-      ending.settle(value);
-      ending.settlePlot(null);
+    function track(taken) {
+      unanswered += 1;
+      taken.catch(() => {}).then(() => {
+        unanswered -= 1;
+        if (unanswered > 0) return;
+        const waiting = waitingForAnswers;
+        waitingForAnswers = [];
+        for (const go of waiting) go();
+      });
+      return taken;
     }
 
-    function endLooking(value) {
-      const ending = looking;
-      looking = null;
-      if (ending) ending.settle(value);
+    function allAnswered() {
+      return unanswered === 0 ? Promise.resolve() : new Promise((go) => waitingForAnswers.push(go));
+    }
+
+    function end(kind, value) {
+      const ending = waiting[kind];
+      waiting[kind] = null;
+      if (!ending) return;
+      ending.settle(value);
+      if (ending.settlePlot) ending.settlePlot(null);
+    }
+
+    function ask(kind) {
+      end(kind, null);
+      lastRequest += 1;
+      const asked = {run: lastRequest};
+      const answered = new Promise((settle) => {
+        asked.settle = settle;
+      });
+      waiting[kind] = asked;
+      return [asked, answered];
     }
 
     // What a reply carries, without the words of the exchange.
@@ -75,24 +107,22 @@ const corvalenEngineClient = (() => {
       return content;
     }
 
+    const ENDED = {checked: 'checked', recognised: 'recognised', refused: 'refused', result: 'ran'};
+
     function receive(message) {
-      if (looking && message.run === looking.run) {
-        if (message.kind === 'recognised') {
-          endLooking({ended: 'recognised', ...contentOf(message)});
-        } else {
-          endLooking({ended: 'couldNotRun', message: message.message});
-        }
-        return;
-      }
-      if (!current || message.run !== current.run) return;
-      if (message.kind === 'plot') {
-        current.settlePlot(message.plot);
-        current = null;
-      } else if (message.kind === 'failure') {
-        end({ended: 'couldNotRun', message: message.message});
+      const kind = Object.keys(waiting).find((k) => waiting[k] && waiting[k].run === message.run);
+      if (!kind) return;
+      const asked = waiting[kind];
+      if (message.kind === 'failure') {
+        end(kind, {ended: 'couldNotRun', message: message.message});
+      } else if (message.kind === 'plot') {
+        asked.settlePlot(message.plot);
+        waiting[kind] = null;
+      } else if (message.kind === 'result') {
+        asked.settle({ended: 'ran', ...contentOf(message), plot: asked.plot});
+        if (!message.plotFollows) end(kind, null);
       } else {
-        current.settle({ended: 'ran', ...contentOf(message), plot: current.plot});
-        if (!message.plotFollows) end(null);
+        end(kind, {ended: ENDED[message.kind] || message.kind, ...contentOf(message)});
       }
     }
 
@@ -109,39 +139,53 @@ const corvalenEngineClient = (() => {
         if (started !== worker) return;
         begin();
         const stopped = {ended: 'stopped', message: event.message || ''};
-        end(stopped);
-        endLooking(stopped);
+        for (const kind of Object.keys(waiting)) end(kind, stopped);
       };
     }
 
-    function run(request) {
-      end(null);
-      lastRequest += 1;
-      const waiting = {run: lastRequest};
-      waiting.plot = new Promise((settle) => {
-        waiting.settlePlot = settle;
-      });
-      const ended = new Promise((settle) => {
-        waiting.settle = settle;
-      });
-      current = waiting;
-      worker.postMessage({...request, run: lastRequest}, [request.fileBytes]);
-      return ended;
+    // The reply goes to take(), unless a newer request of its kind replaced
+    // it; the promise settles once take() has run.
+    function askAndTake(kind, message, take) {
+      const [asked, answered] = ask(kind);
+      worker.postMessage({kind, run: asked.run, ...message});
+      return track(answered.then((reply) => {
+        if (reply !== null) take(reply);
+      }));
     }
 
-    function recognise(fileBytes) {
-      endLooking(null);
-      lastRequest += 1;
-      const run = lastRequest;
-      const found = new Promise((settle) => {
-        looking = {run, settle};
+    const check = (answers, take) => askAndTake('check', {answers}, take);
+    // `file` may be a promise of the file's bytes, which is waited for too.
+    function recognise(file, take) {
+      if (typeof file.then !== 'function') return askAndTake('recognise', {file}, take);
+      return track(file.then((bytes) => recognise(bytes, take),
+        (error) => take({ended: 'couldNotRun', message: String(error && error.message ? error.message : error)})));
+    }
+
+    function run(makeRequest) {
+      const [asked, answered] = ask('run');
+      asked.plot = new Promise((settle) => {
+        asked.settlePlot = settle;
       });
-      worker.postMessage({kind: 'recognise', run, fileBytes}, [fileBytes]);
-      return found;
+      allAnswered().then(() => {
+        if (waiting.run !== asked) return;
+        const request = makeRequest();
+        if (request === null) {
+          end('run', {ended: 'notSent'});
+          return;
+        }
+        worker.postMessage({kind: 'convert', run: asked.run, ...request});
+      });
+      return answered;
     }
 
     begin();
-    return {run, recognise, drop: () => end(null)};
+    // The block of a run's output, handed back once the page is done with
+    // it, so that the next output needs no fresh memory.
+    function giveBack(buffer) {
+      if (buffer.byteLength > 0) worker.postMessage({kind: 'spare', buffer}, [buffer]);
+    }
+
+    return {check, recognise, run, giveBack, drop: () => end('run', null)};
   }
 
   return {start, workerFromText};

@@ -1,80 +1,62 @@
-// The form: the chosen file, its note and preview, the answers, and the checks of the fields that the console would misread.
+// The form: the chosen file, its note and preview, the answers, the messages beside the fields, and the proposals put into them.
 //
 // Why it is shaped so:
-// - The form asks the console's questions in their order and sends the
-//   program the answers as the console reads them, one a line.
-// - Fields that the console would misread are checked before anything is
-//   sent: on the console they would shift the later answers; a form has no
-//   reason to.
-// - The dialogue reads a name up to the first white space, so a file whose
-//   name has white space is handed over under a one-word copy of its name.
-// - An export is handed to the program as plain numbers unless the user
-//   says otherwise. The engine recognises it and writes it plainly, in the
-//   worker (export_format.js); the form keeps what it found: the format,
-//   which the note puts in words, and the plain bytes of the first lines,
-//   so that the preview shows the lines as the program reads them, the
-//   header lines greyed.
-// - The checks, the names and the texts are pure, and Node's test runner
-//   tests them; view() is the part that reads and writes the page.
+// - The form asks the console's questions in their order. Its answers go to
+//   the engine as the text of their fields, which the core reads with the
+//   console's own scanners and checks (rebin/request.h): a field's message
+//   is the core's words, given back by the engine in the worker as the user
+//   types (page.js asks; engine_client.js). No number grammar is written
+//   here.
+// - The form's own rules are the form's: a file must be chosen, a format
+//   picked and an output name given. The output name is only the name of a
+//   download, so it may hold spaces; the file keeps its own name.
+// - An export is read as plain numbers unless the user says otherwise. The
+//   engine recognises it and writes its first lines plainly in the worker;
+//   the form keeps what it found, which the note puts in words, and shows
+//   those lines as the program reads them, the header lines greyed.
+// - A proposal (the header count, the output name) is put in only as
+//   proposals.js allows: never over what the user typed.
+// - The texts and the rules are pure, and Node's test runner tests them;
+//   view() is the part that reads and writes the page.
 'use strict';
 
 const corvalenForm = (() => {
-  const {plural, decode, WHITE_SPACE} = typeof corvalenWords !== 'undefined' ? corvalenWords : require('./words.js');
+  const {plural, decode} = typeof corvalenWords !== 'undefined' ? corvalenWords : require('./words.js');
   const exportFormat = typeof corvalenExportFormat !== 'undefined' ? corvalenExportFormat : require('./export_format.js');
+  const proposals = typeof corvalenProposals !== 'undefined' ? corvalenProposals : require('./proposals.js');
 
-  const WHOLE_NUMBER = /^[+-]?[0-9]+$/;
-  // What the console reads whole as a resolution: sign, digits with a full
-  // stop, an exponent only after a digit (an exponent letter without digits
-  // is read and ignored).
-  const NUMBER = /^[+-]?([0-9]+\.?[0-9]*|\.[0-9]+)([eE][+-]?[0-9]*)?$/;
   const PREVIEW_LINES = 12;
   const PREVIEW_BYTES = 1 << 16;
   const PREVIEW_LINE_LENGTH = 160;
 
   // ---- the chosen file ----
 
-  // The name under which the program reads a file: one word.
-  function engineName(fileName) {
-    return fileName.split(WHITE_SPACE).filter(Boolean).join('_');
-  }
-
-  // A file as the page keeps it once chosen, with what the engine found in
-  // it (export_format.js): its format (`found`), and the preview's plain
-  // bytes, null where reading plainly changes nothing.
-  function chosenFile(name, bytes, found, preview) {
-    return {name, engineName: engineName(name), bytes, found, preview};
+  // A file as the page keeps it once chosen: the File, its name, what the
+  // engine found in it once it has (`recognised`: {format, changesBytes,
+  // failed, preview {bytes, whole}}), null until then, and its bytes where
+  // the page had to read them for the worker (`bytes`), else null.
+  function chosenFile(file) {
+    return {file, name: file.name, recognised: null, bytes: null};
   }
 
   // Whether the program gets the file's plain numbers, given whether
   // “Read as plain numbers” is ticked.
   function readsPlainly(file, ticked) {
-    return file !== null && file.found.changesBytes && ticked;
+    return file !== null && file.recognised !== null && file.recognised.changesBytes && ticked;
   }
 
-  // The first bytes that the program reads, as the preview shows them:
-  // {bytes, whole (whether they are the whole file)}.
-  function previewBytes(file, plainly) {
-    return plainly ? file.preview : {bytes: file.bytes, whole: true};
+  // How the engine reads the file: as the recognised export, or as the program reads it.
+  function readAs(file, ticked) {
+    return readsPlainly(file, ticked) ? 'recognised' : 'program';
   }
 
   // The note under the file field: {text, notice}.
   function fileNote(file, plainly) {
-    const notes = [];
-    if (file.engineName !== file.name) {
-      notes.push(`“${file.name}” holds spaces, and the program reads a name only up to the first one, ` +
-        `so it reads the file under the name ${file.engineName}.`);
-    }
+    const {format, changesBytes} = file.recognised;
     // What the page read, where it changes the bytes or where they are handed on as they are.
-    if (plainly || !file.found.changesBytes) notes.push(...exportFormat.notes(file.found));
-    else notes.push('The file is handed to the program as it is.');
-    if (notes.length === 0) return {text: `${file.name}: ${plural(file.bytes.length, 'byte', 'bytes')}.`, notice: false};
+    const notes = plainly || !changesBytes ? exportFormat.notes(format) : ['The file is handed to the program as it is.'];
+    if (notes.length === 0) return {text: `${file.name}: ${plural(file.file.size, 'byte', 'bytes')}.`, notice: false};
     return {text: notes.join(' '), notice: true};
-  }
-
-  // The lines skipped as header for the field's value: none while it is no
-  // whole number.
-  function skippedLines(headerValue) {
-    return WHOLE_NUMBER.test(headerValue.trim()) ? Number(headerValue.trim()) : 0;
   }
 
   // The first lines of `bytes` as the preview shows them: [{text, skipped}].
@@ -93,46 +75,48 @@ const corvalenForm = (() => {
     });
   }
 
-  // machine_spectrum.txt at 10 Hz gives machine_spectrum_10hz.txt. An export
-  // read as plain numbers gives a .txt file, as the output is no export.
-  // Null while the resolution is no number.
-  function proposedOutputName(file, resolution, plainly) {
-    if (!NUMBER.test(resolution)) return null;
-    const name = file.engineName;
-    const dot = name.lastIndexOf('.');
-    const [stem, extension] = dot > 0 ? [name.slice(0, dot), name.slice(dot)] : [name, '.txt'];
-    return `${stem}_${resolution}hz${plainly ? '.txt' : extension}`;
+  // ---- the messages beside the fields, '' where a field is fine ----
+
+  // The core's words for a problem, as a sentence.
+  function sentence(words) {
+    return words.charAt(0).toUpperCase() + words.slice(1) + '.';
   }
 
-  // ---- the checks: each the message beside its field, '' when it is fine ----
+  // The engine's problems of the answers, by the field they are about
+  // ('headerLines', 'resolution', 'reading'): the first of each.
+  function problemsByField(problems) {
+    const byField = {};
+    for (const {field, words} of problems) if (!(field in byField)) byField[field] = sentence(words);
+    return byField;
+  }
 
   function fileProblem(file) {
-    return file ? '' : 'Choose a spectrum file, or drop one on the page.';
-  }
-
-  function headerLinesProblem(value) {
-    return WHOLE_NUMBER.test(value.trim()) ? '' : 'A whole number, such as 0 or 3.';
+    if (file === null) return 'Choose a spectrum file, or drop one on the page.';
+    const failed = file.recognised === null ? false : file.recognised.failed;
+    if (failed) return `${file.name} cannot be read${typeof failed === 'string' ? ': ' + failed : ''}.`;
+    return '';
   }
 
   function formatProblem(value) {
     return value ? '' : 'Choose Peak or RMS.';
   }
 
-  function resolutionProblem(value) {
-    return NUMBER.test(value.trim()) ? '' :
-      'A number in Hz, such as 10 or 0.5, with a full stop as the decimal point and no unit.';
-  }
-
+  // A download is saved under the part of the name after its last slash.
   function outputNameProblem(value) {
-    const name = value.trim();
-    if (name === '') return 'A name for the output file.';
-    if (WHITE_SPACE.test(name)) return 'One word, without spaces: the console reads a name only up to the first space.';
-    return '';
+    return /^$|[/\\]$/.test(value.trim()) ? 'A name for the output file.' : '';
   }
 
-  // The program's standard input for the answers sent: one a line.
-  function answers(sent) {
-    return [sent.fileName, sent.headerLines, sent.format, sent.resolution, sent.outputName].join('\n') + '\n';
+  // The answers that the engine reads, from the fields' values: the header
+  // count and the resolution as their text, the format as the console's
+  // answer (1 peak, 2 RMS), how to read the file and its name.
+  function answers(values, file, ticked) {
+    return {
+      headerLines: values.headerLines,
+      resolution: values.resolution,
+      amplitude: values.format,
+      readAs: readAs(file, ticked),
+      inputName: file === null ? '' : file.name,
+    };
   }
 
   // ---- the form on the page ----
@@ -146,6 +130,13 @@ const corvalenForm = (() => {
       resolution: byId('resolution'),
       outputName: byId('output-name'),
     };
+    const problemIds = {
+      file: 'spectrum-file-problem',
+      headerLines: 'header-lines-problem',
+      format: 'amplitude-format-problem',
+      resolution: 'resolution-problem',
+      outputName: 'output-name-problem',
+    };
     const lineEnds = byId('line-ends');
 
     // Shows `message` beside the field of `problemId`; whether it is empty.
@@ -156,17 +147,35 @@ const corvalenForm = (() => {
       return message === '';
     }
 
-    const checks = {
-      headerLines: () => show('header-lines-problem', headerLinesProblem(fields.headerLines.value)),
-      format: () => show('amplitude-format-problem', formatProblem(fields.format.value)),
-      resolution: () => show('resolution-problem', resolutionProblem(fields.resolution.value)),
-      outputName: () => show('output-name-problem', outputNameProblem(fields.outputName.value)),
-    };
+    function values() {
+      return {
+        headerLines: fields.headerLines.value,
+        format: fields.format.value,
+        resolution: fields.resolution.value,
+        outputName: fields.outputName.value,
+      };
+    }
 
-    // Every field checked, the first that needs a change focused; whether
-    // all are fine.
-    function checkAll(file) {
-      const results = [show('spectrum-file-problem', fileProblem(file)), ...Object.values(checks).map((check) => check())];
+    // The engine's messages, for the fields in `shown` (those that the user
+    // has typed in, or all on Convert).
+    function showEngineProblems(problems, shown) {
+      const byField = problemsByField(problems);
+      for (const field of ['headerLines', 'resolution']) {
+        if (shown.has(field)) show(problemIds[field], byField[field] || '');
+      }
+    }
+
+    // The form's own checks, and the engine's problems, all shown, the
+    // first field that needs a change focused; whether all are fine.
+    function showAll(file, problems) {
+      const byField = problemsByField(problems);
+      const results = [
+        show(problemIds.file, fileProblem(file)),
+        show(problemIds.headerLines, byField.headerLines || ''),
+        show(problemIds.format, formatProblem(fields.format.value)),
+        show(problemIds.resolution, byField.resolution || ''),
+        show(problemIds.outputName, outputNameProblem(fields.outputName.value)),
+      ];
       const first = form.querySelector('[aria-invalid="true"]');
       if (first) first.focus();
       return results.every(Boolean);
@@ -176,12 +185,11 @@ const corvalenForm = (() => {
       return readsPlainly(file, plainToggle.checked);
     }
 
-    function showPreview(file) {
+    function showPreview(file, skipped) {
       const list = byId('preview-lines');
       list.replaceChildren();
-      if (!file) return;
-      const skipped = skippedLines(fields.headerLines.value);
-      const shown = previewBytes(file, plainly(file));
+      if (!file || file.recognised === null) return;
+      const shown = file.recognised.preview;
       for (const line of previewLines(shown.bytes, skipped, shown.whole)) {
         const item = document.createElement('li');
         item.textContent = line.text;
@@ -194,50 +202,42 @@ const corvalenForm = (() => {
         `Greyed: the ${skipped === 1 ? 'line' : skipped + ' lines'} skipped as header.` : '';
     }
 
-    // Another file is being read: the last one's preview goes.
-    function fileGone() {
+    // Another file is being read: the last one's note, preview and choice
+    // go, unless it is the same file chosen again, whose choice stays.
+    function fileChosen(file, again = false) {
       byId('preview').hidden = true;
       byId('preview-name').textContent = '';
       byId('preview-lines').replaceChildren();
+      byId('plain-choice').hidden = true;
+      if (!again) plainToggle.checked = true;
+      byId('file-note').textContent = `${file.name}: reading…`;
+      byId('file-note').className = 'note';
+      show(problemIds.file, '');
     }
 
-    function showFile(file) {
+    // The engine has recognised the file: its note, and the choice of plain
+    // numbers where reading plainly changes its bytes.
+    function fileRecognised(file) {
+      const problem = fileProblem(file);
+      show(problemIds.file, problem);
+      if (problem) {
+        byId('file-note').textContent = '';
+        return;
+      }
+      byId('plain-choice').hidden = !file.recognised.changesBytes;
       const note = fileNote(file, plainly(file));
       byId('file-note').textContent = note.text;
       byId('file-note').className = note.notice ? 'note notice' : 'note';
-      showPreview(file);
     }
 
-    function proposeOutputName(file) {
-      const name = proposedOutputName(file, fields.resolution.value.trim(), plainly(file));
-      if (name === null) return;
-      fields.outputName.value = name;
-      checks.outputName();
-    }
-
-    // A new file: its own choice of plain numbers, and the lines above its
-    // first pair of numbers proposed as its header.
-    function fileChosen(file) {
-      plainToggle.checked = true;
-      byId('plain-choice').hidden = !file.found.changesBytes;
-      fields.headerLines.value = String(file.found.firstDataLine);
-      checks.headerLines();
-      show('spectrum-file-problem', '');
-    }
-
-    // The answers to send for `file`, with its bytes, whether the program
-    // reads them plainly, and the format that the engine found in them.
-    function sent(file) {
-      return {
-        fileName: file.engineName,
-        headerLines: fields.headerLines.value.trim(),
-        format: fields.format.value,
-        resolution: fields.resolution.value.trim(),
-        outputName: fields.outputName.value.trim(),
-        fileBytes: file.bytes,
-        plainly: plainly(file),
-        found: file.found,
-      };
+    // Puts `proposed` into `field` where proposals.js allows it; whether it did.
+    function propose(typedSince, field, proposed, recognised) {
+      const value = proposals.proposal(typedSince, field, proposed, recognised);
+      if (value === null || fields[field].value === value) return false;
+      fields[field].value = value;
+      if (document.activeElement === fields[field]) fields[field].select();
+      if (field === 'outputName') show(problemIds.outputName, '');
+      return true;
     }
 
     // Line ends as the user's system writes them.
@@ -245,17 +245,17 @@ const corvalenForm = (() => {
     lineEnds.value = /win/i.test(platform) ? 'crlf' : 'lf';
 
     return {
-      fields, plainToggle, lineEnds, checks, checkAll, fileGone, showFile, showPreview, proposeOutputName, fileChosen,
-      sent,
-      fileProblem: (message) => show('spectrum-file-problem', message),
-      outputNameTyped: () => fields.outputName.value.trim() !== '',
+      fields, plainToggle, lineEnds, values, show, problemIds, showEngineProblems, showAll, plainly, showPreview,
+      fileChosen, fileRecognised, propose,
+      formatChecked: () => show(problemIds.format, formatProblem(fields.format.value)),
+      outputNameChecked: () => show(problemIds.outputName, outputNameProblem(fields.outputName.value)),
       crlf: () => lineEnds.value === 'crlf',
     };
   }
 
   return {
-    engineName, chosenFile, readsPlainly, previewBytes, fileNote, skippedLines, previewLines, proposedOutputName,
-    fileProblem, headerLinesProblem, formatProblem, resolutionProblem, outputNameProblem, answers, view,
+    chosenFile, readsPlainly, readAs, fileNote, previewLines, sentence, problemsByField, fileProblem, formatProblem,
+    outputNameProblem, answers, view,
   };
 })();
 

@@ -131,7 +131,7 @@ const corvalenPlot = (() => {
     }
 
     function render(result, axis) {
-      const shows = result !== null && result.converted && result.outcome.records > 0;
+      const shows = result !== null && result.converted && result.report.records > 0;
       section.hidden = !shows;
       if (!shows) {
         if (drawn.result !== null || plot) clear();

@@ -16,7 +16,7 @@ const corvalenTable = (() => {
   const {plural, count, decode, WHITE_SPACE} = typeof corvalenWords !== 'undefined' ? corvalenWords : require('./words.js');
 
   const EXTRA_ROWS = 10;
-  const COPY_RECORDS_PER_STEP = 10000;
+  const COPY_RECORDS_PER_STEP = 5000;
   const COPY_HEADING = '#\tBand centre (Hz)\tAmplitude (EU RMS)\n';
 
   // Where each of the first `records` line feeds of the output stands:
@@ -24,7 +24,8 @@ const corvalenTable = (() => {
   function recordEnds(bytes, records) {
     const positions = new Uint32Array(records);
     let n = 0;
-    for (let i = 0; i < bytes.length && n < records; i++) if (bytes[i] === 10) positions[n++] = i;
+    // indexOf searches in the browser's own code, many times faster than a loop here.
+    for (let i = bytes.indexOf(10); i >= 0 && n < records; i = bytes.indexOf(10, i + 1)) positions[n++] = i;
     return positions;
   }
 

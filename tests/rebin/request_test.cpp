@@ -134,6 +134,8 @@ TEST(KindNames, EachKindHasOneNameOfItsOwn) {
     expectNamedOnce<ColumnSeparator>();
     expectNamedOnce<DecimalMark>();
     expectNamedOnce<DataLines>();
+    expectNamedOnce<RequestProblem>();
+    expectNamedOnce<RequestField>();
     EXPECT_EQ(kindNames<PointClass>().size(), static_cast<std::size_t>(kPointClasses));
     EXPECT_EQ(nameOf(static_cast<WarningKind>(0)), "");
 }

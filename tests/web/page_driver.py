@@ -53,7 +53,7 @@ class Case:
     `plainly`: whether "Read as plain numbers" stays ticked where the page offers it."""
 
     def __init__(self, name, file_name, data, header, amplitude, resolution, output, line_ends="lf",
-                 engine_name=None, proposed=None, plainly=True):
+                 proposed=None, plainly=True):
         self.name = name
         self.file_name = file_name
         self.data = data
@@ -62,26 +62,39 @@ class Case:
         self.resolution = resolution
         self.output = output  # None: keep the name the page proposes
         self.line_ends = line_ends
-        # The one-word name under which the program reads the file.
-        self.engine_name = engine_name or file_name
         self.proposed = proposed
         self.plainly = plainly
 
-    def answers(self, output):
+    def answers(self, output, file_name=None):
         format_answer = "1" if self.amplitude == "Peak" else "2"
-        return "\n".join([self.engine_name, self.header, format_answer, self.resolution, output]).encode() + b"\n"
+        return "\n".join([file_name or self.file_name, self.header, format_answer, self.resolution,
+                          output]).encode() + b"\n"
+
+
+def one_word(name):
+    """A name that the console can be given: a name is one word there, while the page takes any."""
+    return "_".join(name.split())
 
 
 def run_program(program, case, output):
-    """(status, console bytes, output bytes or None) of the Linux program on the case."""
+    """(status, console bytes, output bytes or None) of the Linux program on the case.
+
+    Names with white space, which the console cannot be given, are given
+    as one word, and put back in its console text, where the page shows
+    them as they are."""
+    file_name, output_name = one_word(case.file_name), one_word(output)
     with tempfile.TemporaryDirectory(prefix="corvalen-web-") as folder:
-        with open(os.path.join(folder, case.engine_name), "wb") as f:
+        with open(os.path.join(folder, file_name), "wb") as f:
             f.write(case.data)
-        finished = subprocess.run([program], cwd=folder, input=case.answers(output), stdout=subprocess.PIPE,
-                                  stderr=subprocess.DEVNULL, start_new_session=True, timeout=120, check=False)
-        output_path = os.path.join(folder, output)
+        finished = subprocess.run([program], cwd=folder, input=case.answers(output_name, file_name),
+                                  stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, start_new_session=True,
+                                  timeout=120, check=False)
+        output_path = os.path.join(folder, output_name)
         produced = read(output_path) if finished.returncode == 0 and os.path.isfile(output_path) else None
-        return finished.returncode, finished.stdout, produced
+        console = finished.stdout
+        for given, shown in ((file_name, case.file_name), (output_name, output)):
+            console = console.replace((" " + given + " ").encode(), (" " + shown + " ").encode())
+        return finished.returncode, console, produced
 
 
 # Set after each page load: the longest task so far in window.longestTask.
@@ -168,11 +181,18 @@ class Page:
         if text:
             field.send_keys(text)
 
-    def choose_file(self, path):
+    def choose_file(self, path, wait=True):
         self.control("Spectrum file").send_keys(path)
-        # The page reads the file before it shows the preview.
+        if wait:
+            # The engine recognises the file before the page shows the preview.
+            WebDriverWait(self.driver, WAIT_S).until(
+                lambda d: d.find_element(By.ID, "preview-name").text == os.path.basename(path))
+            self.settled()
+
+    def settled(self):
+        """Waits until the engine has answered what the form asked of it (checks, recognition): aria-busy."""
         WebDriverWait(self.driver, WAIT_S).until(
-            lambda d: d.find_element(By.ID, "preview-name").text == os.path.basename(path))
+            lambda d: d.find_element(By.ID, "settings").get_attribute("aria-busy") == "false")
 
     def fill(self, case, path):
         self.choose_file(path)
@@ -186,6 +206,8 @@ class Page:
         if case.output is not None:
             self.type_into("Output file name", case.output)
         Select(self.control("Line ends")).select_by_value(case.line_ends)
+        # The engine's check of the answers, and the name it proposes.
+        self.settled()
 
     def convert(self):
         """Clicks Convert and waits until the page says how it went; the status text."""

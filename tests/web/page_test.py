@@ -171,6 +171,9 @@ def export_cases():
     stops_header = "Frequency (Hz);Magnitude (EU RMS)"
     stops = export(stops_header, lambda f, a: f + ";" + a).encode()
     stops_plain = export(stops_header, lambda f, a: f + " " + a).encode()
+    # pandas' to_csv of a frame with two channels: its index first, unnamed.
+    channels = export(",Frequency (Hz),A,B", lambda f, a: "%d,%s,%s,%s" % (EXPORT_ROWS.index((f, a)), f, a, "0.5")).encode()
+    channels_plain = export(",Frequency (Hz),A,B", lambda f, a: f + " " + a).encode()
     utf16 = "The file is UTF-16 text"
     commas = "Commas between the columns are read as spaces."
     semicolons = "Semicolons between the columns are read as spaces"
@@ -199,6 +202,9 @@ def export_cases():
                    "1", "10"),
         ExportCase("semicolons with full stops", "stops.csv", stops, stops_plain,
                    "Semicolons between the columns are read as spaces.", "1", "10"),
+        ExportCase("pandas' frame of two channels and its index: the first channel is read", "channels.csv",
+                   channels, channels_plain, "The lines hold 4 columns: the frequency and the first magnitude column "
+                   "are read, not the index before them.", "1", "10"),
     ]
 
 
@@ -236,8 +242,6 @@ def cases():
         Case("five header lines, one of 400 characters", "long_header.txt",
              lines("Survey", "Pump P-101") + long_header + lines("a", "b", "100 1", "150 2", "250 3", "290 4"),
              "5", "RMS", "100", "long_header_100hz.txt"),
-        Case("a header count beyond 32 bits wraps as on the console", "machine_spectrum.txt", example_data,
-             "4294967299", "Peak", "100", "wrapped.txt"),
         # Handed over as it is: the page would read the decimal commas itself.
         Case("decimal commas: a warning and an empty output", "survey.txt",
              lines("Frequency (Hz)  Magnitude (EU RMS)", "0,00  2,5e-03", "1,25  1,4e-03", "5,00  4,1e-01"),
@@ -248,16 +252,15 @@ def cases():
              lines("100 1", "200 1", "300 1", "100 2", "200 2"), "0", "RMS", "100", "two_100hz.txt"),
         Case("an empty data part", "header_only.txt", lines("Header one", "Header two"), "2", "Peak", "10",
              "header_only_10hz.txt"),
-        Case("a name with spaces is read as one word", "my spectrum.txt", example_data, "3", "Peak", "10", None,
-             engine_name="my_spectrum.txt", proposed="my_spectrum_10hz.txt"),
+        # Names are the page's own: a file keeps its name, and an output name is only a download's.
+        Case("a file name with spaces is kept", "my spectrum.txt", example_data, "3", "Peak", "10", None,
+             proposed="my spectrum_10hz.txt"),
+        Case("an output name with spaces", "machine_spectrum.txt", example_data, "3", "Peak", "20",
+             "my bands at 20 Hz.txt"),
         Case("a name outside ASCII", "spectre_\u00e9t\u00e9.txt", example_data, "3", "Peak", "50",
              "bandes_\u00e9t\u00e9.txt"),
         Case("an output name with a folder part", "machine_spectrum.txt", example_data, "3", "Peak", "20",
              "./bands_20.txt"),
-        Case("the output name is the input's: a failure", "machine_spectrum.txt", example_data, "3", "Peak", "10",
-             "machine_spectrum.txt"),
-        Case("an output folder that does not exist: a failure", "machine_spectrum.txt", example_data, "3", "Peak",
-             "10", "missing/bands.txt"),
     ]
 
 
@@ -314,10 +317,6 @@ def convert_case(page, program, case, work):
     output = page.control("Output file name").get_attribute("value")
     if case.proposed is not None:
         check(output == case.proposed, "the proposed output name is %r, not %r" % (output, case.proposed))
-    if case.engine_name != case.file_name:
-        note = page.driver.find_element(By.ID, "file-note").text
-        check(case.engine_name in note, "the page does not say that it reads the file as %s: %r"
-              % (case.engine_name, note))
     status_text = page.convert()
     reads = as_program_reads(case)
     status, console, produced = run_program(program, reads, output)
@@ -406,8 +405,8 @@ def check_dropped_file(page, program):
 
 
 def check_fields(page, work):
-    """Fields that the console would misread get a message, and nothing is converted."""
-    print("== fields the console would misread")
+    """Answers that can give no result get the core's words beside their field, and nothing is converted."""
+    print("== answers that can give no result")
     path = os.path.join(work, "machine_spectrum.txt")
     with open(path, "wb") as f:
         f.write(example())
@@ -415,25 +414,136 @@ def check_fields(page, work):
     Select(page.control("Amplitude format")).select_by_visible_text("Peak")
     page.type_into("Resolution (Hz)", "10")
     page.type_into("Output file name", "fields.txt")
-    bad = [("Header lines to skip", "1.5", "3", "header-lines-problem"),
-           ("Header lines to skip", "three", "3", "header-lines-problem"),
-           ("Resolution (Hz)", "10 Hz", "10", "resolution-problem"),
-           ("Resolution (Hz)", "0,5", "0.5", "resolution-problem"),
-           ("Resolution (Hz)", "inf", "10", "resolution-problem"),
-           ("Output file name", "my bands.txt", "fields.txt", "output-name-problem"),
-           ("Output file name", "", "fields.txt", "output-name-problem")]
-    for label, value, good, problem_id in bad:
+    # The field, what is typed, what mends it, and words that the message must hold.
+    bad = [("Header lines to skip", "1.5", "3", "whole number"),
+           ("Header lines to skip", "three", "3", "whole number"),
+           ("Header lines to skip", "-1", "3", "0 or more"),
+           ("Header lines to skip", "4294967299", "3", "2147483647"),
+           ("Resolution (Hz)", "10 Hz", "10", "no unit"),
+           ("Resolution (Hz)", "0,5", "0.5", "full stop"),
+           ("Resolution (Hz)", "inf", "10", "number of Hz"),
+           ("Resolution (Hz)", "1e999", "10", "finite"),
+           ("Resolution (Hz)", "0", "10", "above 0 Hz"),
+           ("Resolution (Hz)", "-5", "10", "above 0 Hz"),
+           ("Output file name", "", "fields.txt", "name"),
+           ("Output file name", "bands/", "fields.txt", "name")]
+    for label, value, good, words in bad:
         page.type_into(label, value)
-        before = page.script("return performance.getEntriesByName('corvalen-convert').length")
+        page.settled()
+        field = page.control(label)
         status = page.convert()
+        problem_id = field.get_attribute("id") + "-problem"
         problem = page.driver.find_element(By.ID, problem_id).text
-        check(problem != "", "no message beside %s for %r" % (label, value))
-        check(page.control(label).get_attribute("aria-invalid") == "true", "%s is not marked invalid for %r" % (label, value))
+        check(words in problem, "beside %s for %r the page says %r, not words with %r" % (label, value, problem, words))
+        check(field.get_attribute("aria-invalid") == "true", "%s is not marked invalid for %r" % (label, value))
         check("need a change" in status, "the status after %s = %r is %r" % (label, value, status))
-        check(page.script("return performance.getEntriesByName('corvalen-convert').length") == before,
-              "%s = %r was converted" % (label, value))
+        check(page.script("return document.getElementById('result').hidden"), "%s = %r was converted" % (label, value))
         page.type_into(label, good)
+        page.settled()
         check(page.driver.find_element(By.ID, problem_id).text == "", "the message beside %s stays for %r" % (label, good))
+
+
+def check_typing_while_recognised(page, program, work):
+    """A proposal never overwrites typing, and a Convert pressed at once after choosing waits for the file.
+
+    The largest input is chosen and its header field typed in at once, while
+    the engine recognises the file: what was typed stays whatever comes first.
+    Then a file is chosen and Convert pressed at once: the conversion waits
+    for the file's recognition and converts with the header count proposed
+    for it, as the Linux program does with that count."""
+    print("== typing while the file is recognised, and Convert at once")
+    data = largest()
+    for typed, name in (("7", "largest.txt"), ("1", "largest_again.txt")):
+        path = os.path.join(work, name)
+        with open(path, "wb") as f:
+            f.write(data)
+        page.choose_file(path, wait=False)
+        field = page.control("Header lines to skip")
+        # What the field holds selected, as a user's double-click leaves it, then a key.
+        page.script("arguments[0].focus(); arguments[0].select();", field)
+        field.send_keys(typed)
+        page.settled()
+        value = field.get_attribute("value")
+        check(value == typed, "typing %s while the file is recognised leaves %r in the header field" % (typed, value))
+        greyed = page.script("return document.querySelectorAll('#preview-lines li.skipped').length")
+        check(greyed == int(typed), "the preview greys %d lines for %s typed" % (greyed, typed))
+    # Another file, and Convert at once: the header count proposed for it, 3, is the one converted with.
+    convert_at_once = Case("the example, converted at once", "machine_spectrum_again.txt", example(), "3", "Peak", "10",
+                           "at_once.txt")
+    path = os.path.join(work, convert_at_once.file_name)
+    with open(path, "wb") as f:
+        f.write(convert_at_once.data)
+    page.type_into("Resolution (Hz)", convert_at_once.resolution)
+    Select(page.control("Amplitude format")).select_by_visible_text(convert_at_once.amplitude)
+    page.choose_file(path, wait=False)
+    page.type_into("Output file name", convert_at_once.output)
+    status = page.convert()
+    check(status.startswith("Converted"), "Convert pressed at once after choosing gives %r" % status)
+    header = page.control("Header lines to skip").get_attribute("value")
+    check(header == "3", "the header count proposed for the file is %r" % header)
+    _, console, produced = run_program(program, convert_at_once, convert_at_once.output)
+    _, data = page.download("download")
+    check(data == produced, "Convert pressed at once gives other bytes than the program")
+    check(page.log_text() == console.decode(), "Convert pressed at once gives another console text than the program")
+
+
+def check_energy_left_out(page, program, work):
+    """Energy that no band written holds is told, with its points and its share of the energy."""
+    print("== energy left out of the bands")
+    # A spectrum to 51.2 kHz, with tones above 10 kHz.
+    rows = []
+    for i in range(1, 40961):
+        frequency = 1.25 * i
+        rows.append("%.2f %s" % (frequency, "1" if i % 1000 == 500 else "0.001"))
+    tones = Case("a 51.2 kHz spectrum, tones above 10 kHz", "wide.txt", lines(*rows), "0", "RMS", "10", "wide_10hz.txt")
+    convert_case(page, program, tones, work)
+    amplitudes = [float(row.split()[1]) for row in rows]
+    first_above = next(i for i, row in enumerate(rows) if float(row.split()[0]) > 10000)
+    left = sum(a * a for a in amplitudes[first_above:]) / sum(a * a for a in amplitudes)
+    status = page.script("return document.getElementById('status').textContent")
+    told = "{:,} points from {} Hz on, with {}% of the energy, are not summed: the program sums no point above " \
+        "10,000 Hz".format(len(rows) - first_above, "{:,}".format(float(rows[first_above].split()[0])).rstrip("0"),
+                           "%.3g" % (100 * left))
+    check(told in status, "the status %r does not say %r" % (status, told))
+
+    # The example at 1000 Hz, from 0 Hz: its first band starts at 500 Hz.
+    wide = Case("the example at 1000 Hz", "machine_spectrum.txt", example(), "3", "Peak", "1000", "wide_bands.txt")
+    convert_case(page, program, wide, work)
+    pairs = [line.split() for line in wide.data.decode().splitlines()[3:] if line.strip()]
+    below = [float(a) ** 2 for f, a in pairs if float(f) < 500]
+    summed = [float(a) ** 2 for f, a in pairs if float(f) <= 10000]
+    after = [float(a) ** 2 for f, a in pairs[len(summed):]]
+    share = 100 * sum(below) / (sum(summed) + sum(after))
+    status = page.script("return document.getElementById('status').textContent")
+    told = "{:,} points below 500 Hz, with {}% of the energy, are in no band".format(len(below), "%.3g" % share)
+    check(told in status and "A resolution of at most 2.5 Hz takes in those above 0 Hz" in status,
+          "the status %r does not say %r, and what takes them in" % (status, told))
+
+
+def check_unreadable(page, work):
+    """A file that can no longer be read when it is converted (removed after it was chosen) fails as the program
+    fails on a file it cannot read, and says so. WebKit's worker cannot read a chosen file at all, so there the
+    page reads it when it is chosen, and converts what it read."""
+    print("== a file removed after it was chosen")
+    path = os.path.join(work, "removed.txt")
+    with open(path, "wb") as f:
+        f.write(example())
+    page.choose_file(path)
+    page.type_into("Header lines to skip", "3")
+    Select(page.control("Amplitude format")).select_by_visible_text("Peak")
+    page.type_into("Resolution (Hz)", "10")
+    page.type_into("Output file name", "removed_10hz.txt")
+    page.settled()
+    os.remove(path)
+    status = page.convert()
+    if page.engine == "webkit":
+        check(status.startswith("Converted"), "the page read the file when it was chosen, yet says %r" % status)
+        return
+    check(status.startswith("The conversion failed: Failed to read file: removed.txt. The browser could not read"),
+          "the status is %r" % status)
+    check(not page.driver.find_element(By.ID, "download-line").is_displayed(), "a download after a failed read")
+    check(page.log_text().endswith("\n Reference 0 \n\n Failed to read file: removed.txt \n"),
+          "the console text ends %r" % page.log_text()[-80:])
 
 
 def check_language_tag(page, program, work):
@@ -497,7 +607,7 @@ def check_exports(page, program, work):
                   "the choice to read plainly stays on")
         if case.plain is not None and case.plainly:
             shown = page.script("return [...document.querySelectorAll('#preview-lines li')].map((i) => i.textContent)")
-            check(shown[1] == case.plain.decode(errors="replace").split("\n")[1].rstrip("\r"),
+            check(shown[1].strip() == case.plain.decode(errors="replace").split("\n")[1].strip(),
                   "%s: the preview shows %r, not the plain numbers" % (case.name, shown[1]))
         convert_case(page, program, case, work)
         if not case.plainly:
@@ -523,8 +633,8 @@ def check_separator_advice(page, program, work):
 
 
 def check_grid_ends_early(page, program, work):
-    """At 0.01 Hz the grid's 199,999 bands end near 2,000 Hz, below the example's points up to 10,000 Hz: the
-    status says so, and how many points are in no band."""
+    """At 0.01 Hz the grid's 199,999 bands end at 1,999.995 Hz, below the example's points up to 10,000 Hz: the
+    status says so, how many points are in no band, and the resolution that reaches 10,000 Hz."""
     case = Case("the example at 0.01 Hz: a grid that ends early", "machine_spectrum.txt", example(), "3", "Peak",
                 "0.01", "fine_bands.txt")
     convert_case(page, program, case, work)
@@ -532,9 +642,9 @@ def check_grid_ends_early(page, program, work):
     frequencies = [float(line.split()[0]) for line in case.data.decode().splitlines()[3:] if line.strip()]
     above = sum(1 for f in frequencies if grid_end <= f <= 10000)
     status = page.script("return document.getElementById('status').textContent")
-    told = "its 199,999 bands end at 2,000 Hz, so {:,} points up to 10,000 Hz are in no band".format(above)
-    check(status.startswith("Converted: ") and told in status,
-          "the status %r does not say that the grid ended early, leaving out %d points" % (status, above))
+    told = "its 199,999 bands end at 1,999.995 Hz, so {:,} points up to 10,000 Hz, with ".format(above)
+    check(status.startswith("Converted: ") and told in status and "A resolution of 0.06 Hz or more reaches 10,000 Hz"
+          in status, "the status %r does not say that the grid ended early, leaving out %d points" % (status, above))
 
 
 def check_untidy(page, program, work):
@@ -747,9 +857,12 @@ def test_engine(engine, args, program, work, downloads):
         check_exports(page, program, work)
         check_separator_advice(page, program, work)
         check_grid_ends_early(page, program, work)
+        check_energy_left_out(page, program, work)
         check_untidy(page, program, work)
         check_stale(page, program, work)
         check_fields(page, work)
+        check_typing_while_recognised(page, program, work)
+        check_unreadable(page, work)
         check_dropped_file(page, program)
         check_largest(page, program, work, args.largest_runs)
         if engine == "chromium":

@@ -13,7 +13,10 @@ test('CR-LF writes each line feed as CR-LF and changes nothing else', () => {
 });
 
 test('the files are saved under the output\'s last name, the others beside it', () => {
+  // The output name is a download's: a browser saves no folder, and a name may hold spaces.
   const cases = [
+    ['my bands.txt', 'my bands.txt', 'my bands_console.txt'],
+    ['C:\\data\\bands.txt', 'bands.txt', 'bands_console.txt'],
     ['bands.txt', 'bands.txt', 'bands_console.txt'],
     ['./bands_20.txt', 'bands_20.txt', 'bands_20_console.txt'],
     ['out/a.b.txt', 'a.b.txt', 'a.b_console.txt'],

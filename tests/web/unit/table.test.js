@@ -41,9 +41,13 @@ test('a copy of more records than a step takes is made over several steps', () =
   table.makeCopy({output: many, recordEnds: ends}, (slice) => steps.push(slice), () => shown, (text) => {
     copied = text;
   });
-  assert.equal(steps.length, 1);
-  steps.shift()();
-  steps.shift()();
+  let taken = 1;
+  while (steps.length > 0) {
+    assert.equal(copied, null);
+    steps.shift()();
+    taken += 1;
+  }
+  assert.ok(taken > 2, `${taken} steps`);
   assert.equal(copied.split('\n').length, records + 2);
   assert.ok(copied.endsWith(`${records}\t${records - 1}.00\t1.0e-003\n`));
   copied = null;
