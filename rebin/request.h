@@ -28,7 +28,7 @@ struct Reading {
     // its position (digits alone: counting every column from 0, as pandas
     // counts them; export_columns.h); empty for the first magnitude column.
     // The text is the caller's, and must outlive the conversion.
-    std::string_view column;
+    std::string_view column{};
 };
 
 // Header lines to skip that the request leaves to the file: those above the
