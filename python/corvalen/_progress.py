@@ -92,7 +92,7 @@ def bar(stream: TextIO, total: int):
     if not on_terminal:
         return _NoBar(stream)
     try:
-        from tqdm import tqdm
+        from tqdm import tqdm  # type: ignore[import]  # optional, and without stubs in Debian
     except ImportError:
         return _CountingBar(stream, total)
     return _TqdmBar(stream, total, tqdm)

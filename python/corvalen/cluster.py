@@ -63,7 +63,7 @@ async def check_workers(client: distributed.Client, timeout: float) -> None:
         return corvalen.__version__
 
     try:
-        await client.wait_for_workers(1, timeout=timeout)
+        await client.wait_for_workers(1, timeout=timeout)  # type: ignore[func-returns-value]  # a coroutine here
     except (TimeoutError, asyncio.TimeoutError):
         raise ClusterError(f"no worker has joined the scheduler at {client.scheduler.address} "
                            f"within {timeout:g} s") from None

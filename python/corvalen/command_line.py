@@ -16,6 +16,7 @@ from __future__ import annotations
 import argparse
 import os
 import sys
+import types
 from typing import Callable, List, Optional, Sequence
 
 import corvalen
@@ -202,13 +203,14 @@ def main(argv: Optional[List[str]] = None) -> int:
     if args.scheduler and args.jobs:
         return refuse("give --jobs or --scheduler, not both: a cluster converts as many files at once as its "
                       "workers have threads")
-    cluster = None
+    cluster: Optional[types.ModuleType] = None
     if args.scheduler:
         try:
-            from . import cluster
+            from . import cluster as imported
         except ImportError as error:
             return refuse(f"--scheduler needs Dask's distributed, which does not import here ({error}): install "
                           "Debian's python3-distributed, or pip install 'corvalen[dask]'")
+        cluster = imported
     try:
         jobs = folders.plan(folders.files_of(args.inputs), args.output, settings, replace=args.force)
     except folders.Refused as refusal:

@@ -184,7 +184,7 @@ def plan(jobs: Sequence[Job], folder: str, settings: Settings, *, replace: bool)
                            "convert them into different folders")
         else:
             first_of[key] = job
-    inputs = {}
+    inputs: Dict[object, Job] = {}
     for job in planned:
         identity = None if job.problem else _identity(job.input)
         if identity is not None:
@@ -280,7 +280,7 @@ def convert_file(job: Job, settings: Settings) -> FileResult:
 
 # ---- what the results say
 
-def _reason(error: BaseException) -> str:
+def _reason(error: Optional[BaseException]) -> str:
     # An OSError's message already names the program's words, the system's reason and the file.
     return str(error) if isinstance(error, (OSError, NoFile)) else f"{type(error).__name__}: {error}"
 
